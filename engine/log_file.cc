@@ -1,0 +1,63 @@
+#include "engine/log_file.h"
+
+#include <ctime>
+
+#include "platform/text_file.h"
+
+namespace qv {
+
+TLogFile* ActiveLog = nullptr;
+
+TLogFile::~TLogFile() {
+  if (ActiveLog == this) ActiveLog = nullptr;
+}
+
+std::string LogTimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[128];
+  // %x and %X follow LC_TIME: the short date and the time with seconds.
+  size_t n = std::strftime(buf, sizeof buf, "%x %X", &local);
+  return std::string(buf, n);
+}
+
+int TLogFile::Add(std::string text) {
+  Insert(0, LogTimeStamp() + " " + text);
+  while (Count() > Capacity && Count() > 0) Delete(Count() - 1);
+  return Count() - 1;
+}
+
+void TLogFile::LogError(const std::string& message) {
+  LastError = message;
+  Add(message);
+}
+
+void TLogFile::SetPath(const std::string& folder) {
+  Path = folder;
+  if (Path.empty() || Path.back() != '/') Path += '/';
+}
+
+void TLogFile::SaveToFile() const {
+  TextWriter out(Path + FileName);
+  for (int i = 0; i < Count(); ++i) out.WriteLine(Get(i));
+  out.Close();
+}
+
+TLogFile& CurrentLog() {
+  if (ActiveLog) return *ActiveLog;
+  static TLogFile spare;
+  return spare;
+}
+
+std::unique_ptr<TLogFile> CreateLog(const std::string& folder) {
+  auto log = std::make_unique<TLogFile>();
+  log->SetPath(folder);
+  log->FileName = "quorvane.log";
+  log->Capacity = 10;
+  log->SaveToFile();
+  ActiveLog = log.get();
+  return log;
+}
+
+}  // namespace qv

@@ -1,0 +1,53 @@
+// TLogFile is the engine's one in-memory log: time-stamped lines, newest
+// first, at most Capacity of them, plus the LastError slot that statements
+// test to decide between success and failure. All engine code reaches it
+// through ActiveLog (or CurrentLog(), which never yields null).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/string_list.h"
+
+namespace qv {
+
+class TLogFile : public StringList {
+ public:
+  TLogFile() = default;
+  ~TLogFile() override;
+
+  // Adds a time-stamped line at the top and trims to Capacity lines.
+  // Returns the index of the last line.
+  int Add(std::string text) override;
+  // Sets LastError to the message, then adds it as a line.
+  void LogError(const std::string& message);
+  // Stores the folder, appending "/" when it does not end in one.
+  void SetPath(const std::string& folder);
+  // Writes Text() to Path + FileName; raises InOutError on failure.
+  void SaveToFile() const;
+
+  std::string Path;
+  std::string FileName;
+  std::string LastError;
+  int32_t Capacity = 10;
+};
+
+// The log all engine code reports to; set when a log is created for a
+// dataset, cleared when that log is destroyed.
+extern TLogFile* ActiveLog;
+
+// ActiveLog, or a process-wide spare log when none is active, so that
+// engine code run outside a dataset (tools, tests) still has its slot.
+TLogFile& CurrentLog();
+
+// Creates the log as a dataset does at construction: its path is `folder`,
+// its file "quorvane.log", its capacity 10; the empty log is saved (which
+// creates or empties the file) and becomes ActiveLog.
+std::unique_ptr<TLogFile> CreateLog(const std::string& folder);
+
+// The local date in the locale's short form, a blank, and the local time
+// with seconds; the stamp that begins every log line.
+std::string LogTimeStamp();
+
+}  // namespace qv

@@ -1,0 +1,181 @@
+// TStrGrid is both the engine's unit of work and its result format. Its
+// items are the cells of a table of text, row by row, row 0 the column
+// titles; beside the cells it carries what one statement needs while it
+// runs. A script grid runs a whole script (Execute) by running each
+// statement in a fresh statement grid (RunStatement) and taking over the
+// statement grids' cells.
+//
+// The operations are spread over several files by concern: the runner
+// (str_grid.cc), the table file codec (table_codec.cc), the backup step and
+// rewrite pass (rewrite_pass.cc), and one file per statement executor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/column_map.h"
+#include "engine/eval.h"
+#include "engine/sql_parser.h"
+#include "platform/string_list.h"
+#include "platform/text_file.h"
+
+namespace qv {
+
+class TStrGrid : public StringList {
+ public:
+  TStrGrid();
+  ~TStrGrid() override;
+
+  // ---- Runner and cells -------------------------------------------------
+
+  // Runs the whole script. Errors no executor handles (a missing token
+  // position, a folder that cannot be listed) end the run and propagate.
+  void Execute(const std::string& script);
+  // Runs the one statement held in Parser (statement grid only).
+  void RunStatement();
+  // Takes over the cells of a statement grid (see str_grid.cc for how the
+  // shape of a script of several statements is formed).
+  void AppendGrid(const TStrGrid* other);
+  // The entry of DataBasePath whose name equals `name` with a-z case
+  // ignored, as the folder spells it; empty when none. Raises InOutError
+  // when the folder cannot be listed. Never changes the current directory.
+  std::string FindTableFile(const std::string& name) const;
+  // Makes this a message grid: "Result", the message, "".
+  void SetMessage(const std::string& message);
+  // The outcome most executors end with: the message grid of LastError,
+  // or, when it is empty, "Command finished succesfully" (also logged).
+  void FinishStatement();
+
+  const std::string& Cell(int col, int row) const;
+  int32_t RowObject(int row) const;
+  void SetRowObject(int row, int32_t tag);
+  void DeleteRow(int row);
+  // The row whose first cell carries `tag`, or -1 (also when ColCount is 0).
+  int IndexOfObject(int32_t tag) const override;
+  // True for the exact shape SetMessage leaves.
+  bool IsMessageGrid() const;
+
+  // ---- Table file codec -------------------------------------------------
+
+  struct LineKinds {
+    bool header = false;      // contains "<TABLE" (upper-cased)
+    bool record = false;      // contains "<RECORD"
+    bool record_end = false;  // contains "</RECORD"
+    bool closing = false;     // contains "</TABLE"
+  };
+  struct RecordBlock {
+    StringList values;  // always ColCount of them
+    StringList lines;   // the raw lines consumed, the record line first
+  };
+
+  // The header line for FieldNames, FieldTypes and NextId (no line end).
+  std::string BuildHeaderLine() const;
+  // Fills FieldNames, UpperFieldNames, FieldTypes, ColCount, RowCount (1)
+  // and, when there is a lastid attribute, NextId (lastid + 1). Returns
+  // whether there was one. Raises ConvertError for a lastid that is not a
+  // whole number (after the names and types have been appended).
+  bool ParseHeaderLine(const std::string& line);
+  static std::string StripQuotes(std::string_view value);
+  static LineKinds ClassifyLine(std::string_view line);
+  // Reads the block whose record line `line` was just read from `source`.
+  // On return `line` holds the last line read (normally the record end
+  // line). At the end of the file reading stops; missing values are empty.
+  RecordBlock ReadRecordBlock(TextReader& source, std::string& line) const;
+  static void WriteRecordBlock(TextWriter& target, const StringList& values);
+
+  // ---- Backup step and rewrite pass ---------------------------------------
+
+  // Deletes the old backup, renames the table file to TableFile + ".bak"
+  // and sets BackupFile. Returns false, BackupFile left empty, when the
+  // rename failed.
+  bool BackupStep();
+
+  // Handles one line read from the backup: returns true when it wrote what
+  // the line needs itself, false to have the pass copy the line unchanged.
+  // It may read further lines from `source` (a record block). Anything it
+  // throws fails the pass.
+  using LineHandler =
+      std::function<bool(std::string& line, TextReader& source, TextWriter& target)>;
+
+  // The rewrite pass shared by INSERT, DELETE and UPDATE: backup step, then
+  // every line of the backup through `handle` into a new table file.
+  // Returns true when the new table file was written whole. On failure it
+  // logs "Error: Finding table" and leaves the table file holding exactly
+  // the bytes of the backup (or, without a table file, touches nothing).
+  bool RewritePass(const LineHandler& handle);
+
+  // ---- Statement executors ------------------------------------------------
+
+  void ExecCreate();
+  void ExecDrop();
+  void ExecInsert();
+  void ExecSelect();
+  void ExecDelete();
+  void ExecUpdate();
+
+  // CREATE TABLE: column definitions from the tokens after the fourth.
+  void ParseColumnDefinitions();
+  void AddColumn(const StringList& definition);
+
+  // INSERT: the value for field `index` (the last listed value mapped to it).
+  std::string ValueFor(int index) const;
+  void InsertValuesStep();
+
+  // WHERE: builds the statement's condition from the tokens after WHERE;
+  // nullptr when the statement has none.
+  std::unique_ptr<tEval> BuildCondition() const;
+  // True without a condition; otherwise the condition's test of `values`.
+  bool RecordMatches(const StringList& values);
+
+  // SELECT steps.
+  void ProjectHeader(const std::string& line);
+  void ProjectRecord(TextReader& source, std::string& line);
+  void SortRows();
+  void ResolveOrderType();
+  void RenameColumns();
+  static int32_t CompareRows(const StringList& a, const StringList& b);
+
+  // DELETE and UPDATE steps.
+  void ChangeHeaderStep(const std::string& line);
+  void DeleteRecord(std::string& line, TextReader& source, TextWriter& target);
+  void UpdateRecord(std::string& line, TextReader& source, TextWriter& target);
+
+  // ---- State --------------------------------------------------------------
+
+  int32_t RowCount = 0;
+  int32_t ColCount = 0;
+  std::string DataBasePath;  // ends in "/"; file paths are it + a file name
+  std::string TableFile;     // file name only, e.g. person.xml
+  std::string BackupFile;    // TableFile + ".bak" once written, else empty
+  tSqlParser Parser;
+  StringList FieldNames;
+  StringList UpperFieldNames;
+  StringList FieldTypes;
+  int32_t NextId = -1;
+
+  // Working data of the statement being run.
+  std::unique_ptr<tEval> Where;  // the WHERE condition, once built
+  ColumnMap Columns;             // INSERT and SELECT: list position -> field
+  StringList ValueList;          // INSERT: the listed values, quotes stripped
+  int32_t ResultColumnCount = 0; // SELECT
+  int32_t RecordCounter = 0;     // SELECT: record lines met so far
+  bool SelectAll = false;        // SELECT: token 1 is "*"
+
+ private:
+  // Script grid: whether the cells so far are collected message rows.
+  bool collecting_messages_ = false;
+  int appended_ = 0;
+};
+
+// Process-wide state of the ORDER BY sort, read by CompareRows.
+extern int32_t OrderColumn;
+extern uint8_t OrderFieldType;
+
+// Whether a table name from a statement may reach the file system: it must
+// not hold "/" or a NUL byte, so it always names a file inside the folder.
+bool IsSafeTableName(std::string_view name);
+
+}  // namespace qv

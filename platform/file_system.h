@@ -1,0 +1,24 @@
+// File operations the engine needs beyond reading and writing lines. A
+// delete or rename only reports whether it succeeded; listing a folder
+// that cannot be read raises InOutError.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+bool FileExists(const std::string& path);
+// True when the file was removed or did not exist.
+bool DeleteFile(const std::string& path);
+// Moves `from` to `to`, replacing `to`; false on any failure.
+bool RenameFile(const std::string& from, const std::string& to);
+// Copies the bytes of `from` into a new file `to`; raises InOutError.
+void CopyFile(const std::string& from, const std::string& to);
+// Names of every entry of `folder` ("." and ".." excepted), in the order
+// the file system lists them; raises InOutError when it cannot be listed.
+std::vector<std::string> ListFolder(const std::string& folder);
+// Folder of the running executable, ending in "/".
+std::string ExecutableFolder();
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+// An ordered list of 8-bit strings, each carrying a 32-bit tag (0 when
+// unset). Most engine classes are built on it: the result grid, the
+// tokenizer, the field splitter and the log. Every indexed access is
+// checked and raises ListIndexError outside 0 .. Count() - 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class StringList {
+ public:
+  StringList() = default;
+  StringList(std::initializer_list<std::string> items);
+  virtual ~StringList() = default;
+  StringList(const StringList&) = default;
+  StringList& operator=(const StringList&) = default;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool Empty() const { return items_.empty(); }
+
+  // Appends an item; returns its index.
+  virtual int Add(std::string text);
+  int AddWithTag(std::string text, int32_t tag);
+  // Inserts before `index`; `index` may be Count() to append.
+  void Insert(int index, std::string text);
+  void Delete(int index);
+  void Clear() { items_.clear(); }
+
+  const std::string& Get(int index) const;
+  const std::string& operator[](int index) const { return Get(index); }
+  void Put(int index, std::string text);
+  int32_t Tag(int index) const;
+  void SetTag(int index, int32_t tag);
+
+  // Replaces the contents with a copy of `other`'s texts and tags.
+  void Assign(const StringList& other);
+
+  // First item equal to `text` with a-z case ignored; -1 when none.
+  int IndexOf(std::string_view text) const;
+  // First item whose tag is `tag`; -1 when none.
+  virtual int IndexOfObject(int32_t tag) const;
+
+  // Every item followed by CR LF.
+  std::string Text() const;
+
+  // Reserve room for `n` items (no change in content).
+  void Reserve(int n) { items_.reserve(n); }
+
+ private:
+  struct Item {
+    std::string text;
+    int32_t tag = 0;
+  };
+  void Check(int index) const;
+  std::vector<Item> items_;
+};
+
+}  // namespace qv

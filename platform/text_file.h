@@ -1,0 +1,59 @@
+// Line-by-line text files. Lines are written as their bytes followed by
+// CR LF; a reader ends a line at LF and drops one CR right before it.
+// Every open, read, write or close failure raises InOutError, and a writer
+// counts as written only once Close() has succeeded.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class TextReader {
+ public:
+  // Opens `path` for reading; raises InOutError when it cannot.
+  explicit TextReader(const std::string& path);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Reads the next line into `line` without its line end. Returns false,
+  // leaving `line` empty, once the file holds no more bytes.
+  bool ReadLine(std::string& line);
+  bool AtEnd();
+  void Close();
+
+ private:
+  bool Fill();
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+};
+
+class TextWriter {
+ public:
+  // Creates `path` anew, empty; raises InOutError when it cannot.
+  explicit TextWriter(const std::string& path);
+  // Closes without reporting; call Close() to learn whether all was written.
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void WriteLine(std::string_view line);
+  // Flushes and closes; raises InOutError when any byte could not be written.
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  void Flush();
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+};
+
+}  // namespace qv
