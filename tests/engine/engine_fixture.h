@@ -1,0 +1,125 @@
+// Shared test scaffolding for engine tests: a fresh database folder per
+// test, a log that is ActiveLog for the test's duration, and helpers to
+// write table files and run scripts through a script grid.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/log_file.h"
+#include "engine/str_grid.h"
+
+namespace qv::testing {
+
+// Lines joined, each followed by CR LF: the bytes a table file holds.
+inline std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+inline const std::string kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+
+// A table file of `header` and records of the given values.
+inline std::string TableText(const std::string& header,
+                             const std::vector<std::vector<std::string>>& records) {
+  std::string out = kProlog + "\r\n" + header + "\r\n";
+  for (const auto& r : records) {
+    out += "\t<record>\r\n";
+    for (const auto& v : r) out += "\t\t<field>" + v + "</field>\r\n";
+    out += "\t</record>\r\n";
+  }
+  return out + "</table>\r\n";
+}
+
+// The people table: id autoinc, name string, age integer, three records.
+inline std::string PeopleTable() {
+  return TableText(R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
+                   {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    path_ = std::string(made) + "/";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path_ + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(path_ + name);
+  }
+  // Names of the entries, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::vector<std::string> Items(const StringList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+  return out;
+}
+
+// Base fixture: its own log as ActiveLog and its own database folder.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_.Capacity = 10;
+    ActiveLog = &log_;
+  }
+  void TearDown() override { ActiveLog = nullptr; }
+
+  // Runs `script` in a new script grid on the test folder, as a run does:
+  // LastError is cleared first.
+  std::unique_ptr<TStrGrid> Run(const std::string& script) {
+    log_.LastError.clear();
+    auto grid = std::make_unique<TStrGrid>();
+    grid->DataBasePath = db_.Path();
+    grid->Execute(script);
+    return grid;
+  }
+  // The text of the newest log line after its time stamp.
+  std::string NewestLogText() const {
+    if (log_.Count() == 0) return "";
+    const std::string& line = log_.Get(0);
+    std::string stamp = LogTimeStamp();
+    // The stamp may have ticked; cut by the stamp's length instead.
+    return line.size() > stamp.size() ? line.substr(stamp.size() + 1) : "";
+  }
+
+  TLogFile log_;
+  TempFolder db_;
+};
+
+}  // namespace qv::testing
