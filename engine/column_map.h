@@ -16,7 +16,8 @@ class ColumnMap {
     entries_[position] = field;
   }
   std::optional<int> Get(int position) const {
-    if (position < 0 || position >= static_cast<int>(entries_.size())) return std::nullopt;
+    if (position < 0 || position >= static_cast<int>(entries_.size()))
+      return std::nullopt;
     return entries_[position];
   }
   void Clear() { entries_.clear(); }

@@ -1,7 +1,72 @@
-// Not built yet.
+// The backup step and the rewrite pass through which every change of a
+// table goes. The table file is first moved to its backup file; the new
+// table is then written from the backup, line by line, into a scratch file
+// beside it that replaces the table file only once it is complete. So a
+// pass that fails at any point leaves the table file holding exactly the
+// bytes of the backup, and no record is lost even when the next change
+// replaces the backup.
+#include <exception>
+
+#include "engine/log_file.h"
+#include "engine/messages.h"
 #include "engine/str_grid.h"
-#include <stdexcept>
+#include "platform/errors.h"
+#include "platform/file_system.h"
+
 namespace qv {
-bool TStrGrid::BackupStep() { throw std::logic_error("not built"); }
-bool TStrGrid::RewritePass(const LineHandler&) { throw std::logic_error("not built"); }
+
+bool TStrGrid::BackupStep() {
+  const std::string table = DataBasePath + TableFile;
+  DeleteFile(table + ".bak");
+  if (!RenameFile(table, table + ".bak")) return false;
+  BackupFile = TableFile + ".bak";
+  return true;
+}
+
+namespace {
+
+// Puts the backup's bytes back in place of the table file. The copy goes
+// through the scratch file so the table file is never seen half-written.
+// Should even the copy fail (a full disk), the backup itself is moved back:
+// the table is whole again, though no backup is left for the undo.
+void RestoreTable(const std::string& table, const std::string& backup,
+                  const std::string& scratch) {
+  try {
+    CopyFile(backup, scratch);
+    if (RenameFile(scratch, table)) return;
+  } catch (const std::exception&) {
+  }
+  DeleteFile(scratch);
+  RenameFile(backup, table);
+}
+
+}  // namespace
+
+bool TStrGrid::RewritePass(const LineHandler& handle) {
+  if (TableFile.empty() || !BackupStep()) {
+    CurrentLog().LogError(msg::kFindingTable);
+    return false;
+  }
+  const std::string table = DataBasePath + TableFile;
+  const std::string backup = DataBasePath + BackupFile;
+  const std::string scratch = table + ".new";
+  try {
+    TextReader source(backup);
+    TextWriter target(scratch);
+    std::string line;
+    while (source.ReadLine(line)) {
+      if (!handle(line, source, target)) target.WriteLine(line);
+    }
+    source.Close();
+    target.Close();
+    if (!RenameFile(scratch, table)) throw InOutError("Cannot replace " + table);
+    return true;
+  } catch (const std::exception&) {
+    DeleteFile(scratch);
+    RestoreTable(table, backup, scratch);
+    CurrentLog().LogError(msg::kFindingTable);
+    return false;
+  }
+}
+
 }  // namespace qv

@@ -1,19 +1,153 @@
-// Not built yet.
+// The script runner and the cell operations of the result grid.
 #include "engine/str_grid.h"
-#include <stdexcept>
+
+#include "engine/log_file.h"
+#include "engine/messages.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+
 namespace qv {
-TStrGrid::TStrGrid() { throw std::logic_error("not built"); }
+
+TStrGrid::TStrGrid() = default;
 TStrGrid::~TStrGrid() = default;
-void TStrGrid::Execute(const std::string&) { throw std::logic_error("not built"); }
-void TStrGrid::RunStatement() { throw std::logic_error("not built"); }
-void TStrGrid::AppendGrid(const TStrGrid*) { throw std::logic_error("not built"); }
-std::string TStrGrid::FindTableFile(const std::string&) const { throw std::logic_error("not built"); }
-void TStrGrid::SetMessage(const std::string&) { throw std::logic_error("not built"); }
-void TStrGrid::FinishStatement() { throw std::logic_error("not built"); }
-const std::string& TStrGrid::Cell(int, int) const { throw std::logic_error("not built"); }
-int32_t TStrGrid::RowObject(int) const { throw std::logic_error("not built"); }
-void TStrGrid::SetRowObject(int, int32_t) { throw std::logic_error("not built"); }
-void TStrGrid::DeleteRow(int) { throw std::logic_error("not built"); }
-int TStrGrid::IndexOfObject(int32_t) const { throw std::logic_error("not built"); }
-bool TStrGrid::IsMessageGrid() const { throw std::logic_error("not built"); }
+
+void TStrGrid::Execute(const std::string& script) {
+  Clear();
+  FieldNames.Clear();
+  FieldTypes.Clear();
+  Parser.Clear();
+  Parser.Parse(script);
+  const int n = Parser.StatementCount();
+  for (int i = 0; i < n; ++i) {
+    auto statement = std::make_unique<TStrGrid>();
+    statement->DataBasePath = DataBasePath;
+    statement->Parser.Assign(*Parser.Statement(i));
+    statement->RunStatement();
+    AppendGrid(statement.get());
+    if (BackupFile.empty() && !statement->BackupFile.empty()) {
+      TableFile = statement->TableFile;
+      BackupFile = statement->BackupFile;
+    }
+  }
+}
+
+void TStrGrid::RunStatement() {
+  const std::string& word = Parser.Get(0);
+  if (word == "DROP") {
+    TableFile = Parser.Get(2) + ".xml";
+    ExecDrop();
+  } else if (word == "SELECT") {
+    Parser.JoinCommaLists();
+    Parser.StripParens();
+    // Without FROM the search yields -1 and the token after it is token 0.
+    int from = -1;
+    for (int i = 0; i < Parser.Count(); ++i)
+      if (Parser.Get(i) == "FROM") {
+        from = i;
+        break;
+      }
+    TableFile = FindTableFile(Parser.Get(from + 1) + ".xml");
+    ExecSelect();
+  } else if (word == "INSERT") {
+    Parser.JoinCommaLists();
+    Parser.StripParens();
+    TableFile = FindTableFile(Parser.Get(2) + ".xml");
+    ExecInsert();
+  } else if (word == "DELETE") {
+    TableFile = FindTableFile(Parser.Get(2) + ".xml");
+    ExecDelete();
+  } else if (word == "UPDATE") {
+    TableFile = FindTableFile(Parser.Get(1) + ".xml");
+    ExecUpdate();
+  } else if (word == "CREATE") {
+    TableFile = Parser.Get(2) + ".xml";
+    ExecCreate();
+  } else {
+    CurrentLog().LogError(msg::kUnknownWord);
+    SetMessage(CurrentLog().LastError);
+  }
+}
+
+// A script of one statement leaves exactly that statement's grid. After
+// more statements the script grid shows the last statement's result,
+// except that message grids which follow one another collect into one
+// "Result" column, one row per statement in script order.
+void TStrGrid::AppendGrid(const TStrGrid* other) {
+  if (!other) {
+    CurrentLog().LogError(msg::kNilParameter);
+    SetMessage(CurrentLog().LastError);
+    return;
+  }
+  const bool message = other->IsMessageGrid();
+  if (appended_ > 0 && collecting_messages_ && message) {
+    // Cells: "Result", m1 .. mk, "" -- the new message goes before the
+    // trailing item that lies outside the grid.
+    Insert(Count() - 1, other->Get(1));
+    ++RowCount;
+  } else {
+    Clear();
+    for (int i = 0; i < other->Count(); ++i) StringList::Add(other->Get(i));
+    ColCount = other->ColCount;
+    RowCount = other->RowCount;
+  }
+  collecting_messages_ = message;
+  ++appended_;
+}
+
+std::string TStrGrid::FindTableFile(const std::string& name) const {
+  for (const std::string& entry : ListFolder(DataBasePath))
+    if (SameText(entry, name)) return entry;
+  return "";
+}
+
+void TStrGrid::SetMessage(const std::string& message) {
+  Clear();
+  StringList::Add("Result");
+  StringList::Add(message);
+  StringList::Add("");
+  RowCount = 2;
+  ColCount = 1;
+}
+
+void TStrGrid::FinishStatement() {
+  TLogFile& log = CurrentLog();
+  if (log.LastError.empty()) {
+    SetMessage(msg::kSuccess);
+    log.Add(msg::kSuccess);
+  } else {
+    SetMessage(log.LastError);
+  }
+}
+
+bool TStrGrid::IsMessageGrid() const {
+  return ColCount == 1 && RowCount == 2 && Count() == 3 && Get(0) == "Result" &&
+         Get(2).empty();
+}
+
+const std::string& TStrGrid::Cell(int col, int row) const {
+  return Get(col + row * ColCount);
+}
+
+int32_t TStrGrid::RowObject(int row) const {
+  return Tag(row * ColCount);
+}
+
+void TStrGrid::SetRowObject(int row, int32_t tag) {
+  SetTag(row * ColCount, tag);
+}
+
+void TStrGrid::DeleteRow(int row) {
+  const int first = row * ColCount;
+  Get(first);  // a row whose first item does not exist is an index error
+  for (int i = 0; i < ColCount && first < Count(); ++i) Delete(first);
+  --RowCount;
+}
+
+int TStrGrid::IndexOfObject(int32_t tag) const {
+  if (ColCount <= 0) return -1;
+  int item = StringList::IndexOfObject(tag);
+  return item < 0 ? -1 : item / ColCount;
+}
+
 }  // namespace qv

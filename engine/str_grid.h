@@ -157,12 +157,12 @@ class TStrGrid : public StringList {
   int32_t NextId = -1;
 
   // Working data of the statement being run.
-  std::unique_ptr<tEval> Where;  // the WHERE condition, once built
-  ColumnMap Columns;             // INSERT and SELECT: list position -> field
-  StringList ValueList;          // INSERT: the listed values, quotes stripped
-  int32_t ResultColumnCount = 0; // SELECT
-  int32_t RecordCounter = 0;     // SELECT: record lines met so far
-  bool SelectAll = false;        // SELECT: token 1 is "*"
+  std::unique_ptr<tEval> Where;   // the WHERE condition, once built
+  ColumnMap Columns;              // INSERT and SELECT: list position -> field
+  StringList ValueList;           // INSERT: the listed values, quotes stripped
+  int32_t ResultColumnCount = 0;  // SELECT
+  int32_t RecordCounter = 0;      // SELECT: record lines met so far
+  bool SelectAll = false;         // SELECT: token 1 is "*"
 
  private:
   // Script grid: whether the cells so far are collected message rows.

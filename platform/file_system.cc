@@ -50,7 +50,8 @@ void CopyFile(const std::string& from, const std::string& to) {
 
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-  if (!dir) throw InOutError("Cannot list folder " + folder + ": " + std::strerror(errno));
+  if (!dir)
+    throw InOutError("Cannot list folder " + folder + ": " + std::strerror(errno));
   std::vector<std::string> names;
   errno = 0;
   while (struct dirent* entry = ::readdir(dir.get())) {
@@ -58,7 +59,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     if (name != "." && name != "..") names.push_back(std::move(name));
     errno = 0;
   }
-  if (errno != 0) throw InOutError("Cannot list folder " + folder + ": " + std::strerror(errno));
+  if (errno != 0)
+    throw InOutError("Cannot list folder " + folder + ": " + std::strerror(errno));
   return names;
 }
 

@@ -7,7 +7,9 @@
 
 namespace qv {
 
-inline char UpCaseChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+inline char UpCaseChar(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
 
 inline std::string UpperCase(std::string_view s) {
   std::string out(s);
