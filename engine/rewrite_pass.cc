@@ -26,9 +26,10 @@ bool TStrGrid::BackupStep() {
 namespace {
 
 // Puts the backup's bytes back in place of the table file. The copy goes
-// through the scratch file so the table file is never seen half-written.
-// Should even the copy fail (a full disk), the backup itself is moved back:
-// the table is whole again, though no backup is left for the undo.
+// through the scratch file so the table file is never seen half-written;
+// when the scratch file cannot be used, the copy goes straight to the
+// table file. Should even that fail (a full disk), the backup itself is
+// moved back: the table is whole again, though no backup is left to undo.
 void RestoreTable(const std::string& table, const std::string& backup,
                   const std::string& scratch) {
   try {
@@ -37,6 +38,11 @@ void RestoreTable(const std::string& table, const std::string& backup,
   } catch (const std::exception&) {
   }
   DeleteFile(scratch);
+  try {
+    CopyFile(backup, table);
+    return;
+  } catch (const std::exception&) {
+  }
   RenameFile(backup, table);
 }
 

@@ -45,7 +45,10 @@ void CopyFile(const std::string& from, const std::string& to) {
   if (std::ferror(in.get())) ok = false;
   if (std::fflush(out) != 0) ok = false;
   if (std::fclose(out) != 0) ok = false;
-  if (!ok) throw InOutError("Cannot copy " + from + " to " + to);
+  if (!ok) {
+    ::unlink(to.c_str());  // leave no partial copy behind
+    throw InOutError("Cannot copy " + from + " to " + to);
+  }
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

@@ -13,7 +13,8 @@ bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Moves `from` to `to`, replacing `to`; false on any failure.
 bool RenameFile(const std::string& from, const std::string& to);
-// Copies the bytes of `from` into a new file `to`; raises InOutError.
+// Copies the bytes of `from` into a new file `to`; raises InOutError,
+// leaving no partial `to` behind.
 void CopyFile(const std::string& from, const std::string& to);
 // Names of every entry of `folder` ("." and ".." excepted), in the order
 // the file system lists them; raises InOutError when it cannot be listed.

@@ -1,0 +1,62 @@
+#include "engine/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "platform/errors.h"
+
+namespace qv {
+namespace {
+
+// The text of a log line after its time stamp.
+std::string TextOf(const std::string& line) {
+  return line.substr(LogTimeStamp().size() + 1);
+}
+
+TEST(LogFile, KeepsTheNewestLinesFirstUpToCapacity) {
+  TLogFile log;
+  log.Capacity = 10;
+  for (int i = 1; i <= 11; ++i) log.Add("line " + std::to_string(i));
+  ASSERT_EQ(log.Count(), 10);
+  EXPECT_EQ(TextOf(log.Get(0)), "line 11");
+  EXPECT_EQ(TextOf(log.Get(9)), "line 2");
+}
+
+TEST(LogFile, LogErrorSetsLastErrorAndPlainAddLeavesIt) {
+  TLogFile log;
+  log.LogError("Error: Table not exists");
+  EXPECT_EQ(log.LastError, "Error: Table not exists");
+  log.Add("Command finished succesfully");
+  EXPECT_EQ(log.LastError, "Error: Table not exists");
+  ASSERT_EQ(log.Count(), 2);
+  EXPECT_EQ(TextOf(log.Get(1)), "Error: Table not exists");
+  // date, blank, time, blank, text
+  EXPECT_EQ(log.Get(1).substr(0, LogTimeStamp().size()).find(':') != std::string::npos,
+            true);
+}
+
+TEST(LogFile, SetPathAppendsOneSlashOnlyWhenMissing) {
+  TLogFile log;
+  log.SetPath("/tmp/x");
+  EXPECT_EQ(log.Path, "/tmp/x/");
+  log.SetPath("/tmp/x/");
+  EXPECT_EQ(log.Path, "/tmp/x/");
+}
+
+TEST(LogFile, CreateLogEmptiesTheFileAndBecomesActive) {
+  testing::TempFolder dir;
+  dir.Write("quorvane.log", "old contents\r\n");
+  {
+    auto log = CreateLog(dir.Path());
+    EXPECT_EQ(ActiveLog, log.get());
+    EXPECT_EQ(&CurrentLog(), log.get());
+    EXPECT_EQ(log->Capacity, 10);
+    EXPECT_TRUE(dir.Exists("quorvane.log"));
+    EXPECT_EQ(dir.Read("quorvane.log"), "");
+  }
+  EXPECT_EQ(ActiveLog, nullptr);  // a released log is no longer active
+  EXPECT_THROW(CreateLog(dir.Path() + "missing/"), InOutError);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,193 @@
+// The table file codec: header line, quotes, line kinds and record blocks.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "platform/errors.h"
+#include "platform/text_file.h"
+
+namespace qv {
+namespace {
+
+using testing::Crlf;
+using testing::Items;
+using Strings = std::vector<std::string>;
+
+std::string Header(const Strings& names, const Strings& types, int32_t next_id) {
+  TStrGrid grid;
+  for (const auto& n : names) grid.FieldNames.Add(n);
+  for (const auto& t : types) grid.FieldTypes.Add(t);
+  grid.NextId = next_id;
+  return grid.BuildHeaderLine();
+}
+
+TEST(TableCodec, BuildHeaderLineWritesLastidOnlyForLowerCaseAutoinc) {
+  EXPECT_EQ(Header({"id", "name"}, {"autoinc", "string"}, 5),
+            R"(<table fields="id,name" types="autoinc,string" lastid="5">)");
+  EXPECT_EQ(Header({"id", "name"}, {"AUTOINC", "string"}, 5),
+            R"(<table fields="id,name" types="AUTOINC,string">)");
+  EXPECT_EQ(Header({"a", "b"}, {"string", "myautoincx"}, -1),
+            R"(<table fields="a,b" types="string,myautoincx" lastid="-1">)");
+  EXPECT_EQ(Header({}, {}, -1), R"(<table fields="" types="">)");
+}
+
+TEST(TableCodec, ParseHeaderLineFillsTheFieldLists) {
+  TStrGrid grid;
+  EXPECT_TRUE(grid.ParseHeaderLine(R"(<table fields="id,name" types="autoinc,string" lastid="1">)"));
+  EXPECT_EQ(Items(grid.FieldNames), (Strings{"id", "name"}));
+  EXPECT_EQ(Items(grid.UpperFieldNames), (Strings{"ID", "NAME"}));
+  EXPECT_EQ(Items(grid.FieldTypes), (Strings{"autoinc", "string"}));
+  EXPECT_EQ(grid.ColCount, 2);
+  EXPECT_EQ(grid.RowCount, 1);
+  EXPECT_EQ(grid.NextId, 2);
+  // The header round-trips: built back it names the id about to be given.
+  EXPECT_EQ(grid.BuildHeaderLine(),
+            R"(<table fields="id,name" types="autoinc,string" lastid="2">)");
+}
+
+TEST(TableCodec, ParseHeaderLineEdgeCases) {
+  struct Case {
+    std::string line;
+    bool has_lastid;
+    int32_t next_id;
+    Strings names;
+    Strings types;
+  } cases[] = {
+      {R"(<table fields="a" types="string" lastid="-1">)", true, 0, {"a"}, {"string"}},
+      {R"(<table fields="a" types="string">)", false, -1, {"a"}, {"string"}},
+      {R"(<table fields="" types="">)", false, -1, {}, {}},
+      {R"(<table fields="a,,b" types="x,y,">)", false, -1, {"a", "", "b"}, {"x", "y"}},
+      {R"(<table   types="t" fields="f">)", false, -1, {"f"}, {"t"}},  // any order
+      {R"(<table fields="a" fields="b">)", false, -1, {"b"}, {}},  // later piece wins
+      {R"(<table fields=a>)", false, -1, {}, {}},                  // no quotes: empty
+  };
+  for (const auto& c : cases) {
+    TStrGrid grid;
+    EXPECT_EQ(grid.ParseHeaderLine(c.line), c.has_lastid) << c.line;
+    EXPECT_EQ(grid.NextId, c.next_id) << c.line;
+    EXPECT_EQ(Items(grid.FieldNames), c.names) << c.line;
+    EXPECT_EQ(Items(grid.FieldTypes), c.types) << c.line;
+    EXPECT_EQ(grid.ColCount, static_cast<int>(c.names.size()));
+    EXPECT_EQ(grid.RowCount, 1);
+  }
+}
+
+TEST(TableCodec, ParseHeaderLineRejectsALastidThatIsNoWholeNumber) {
+  TStrGrid grid;
+  EXPECT_THROW(grid.ParseHeaderLine(R"(<table fields="a" types="autoinc" lastid="x">)"),
+               ConvertError);
+  EXPECT_EQ(Items(grid.FieldNames), Strings{"a"});  // names appended before the failure
+}
+
+TEST(TableCodec, StripQuotesRemovesOneQuoteAtEachEnd) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{"'abc'", "abc"}, {"\"abc'", "abc"}, {"'", ""},       {"", ""},
+               {"ab'c", "ab'c"}, {"''x''", "'x'"},  {"abc\"", "abc"}, {"\"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(TStrGrid::StripQuotes(c.in), c.out) << c.in;
+}
+
+TEST(TableCodec, ClassifyLineBySubstringOfTheUpperCasedLine) {
+  struct Case {
+    std::string line;
+    bool header, record, record_end, closing;
+  } cases[] = {
+      {"</table>", false, false, false, true},
+      {"\t</record>", false, false, true, false},
+      {"\t<record>", false, true, false, false},
+      {"<TaBle fields=\"a\">", true, false, false, false},
+      {testing::kProlog, false, false, false, false},
+      {"\t\t<field><table</field>", true, false, false, false},
+      {"\t\t<field>x</field>", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    auto k = TStrGrid::ClassifyLine(c.line);
+    EXPECT_EQ(k.header, c.header) << c.line;
+    EXPECT_EQ(k.record, c.record) << c.line;
+    EXPECT_EQ(k.record_end, c.record_end) << c.line;
+    EXPECT_EQ(k.closing, c.closing) << c.line;
+  }
+}
+
+class RecordBlockTest : public testing::EngineTest {
+ protected:
+  // Reads the block that starts at the file's first line.
+  TStrGrid::RecordBlock ReadFirst(const std::string& bytes, int col_count,
+                                  std::string* next_line = nullptr) {
+    db_.Write("b.xml", bytes);
+    TextReader in(db_.Path() + "b.xml");
+    TStrGrid grid;
+    grid.ColCount = col_count;
+    std::string line;
+    in.ReadLine(line);
+    auto block = grid.ReadRecordBlock(in, line);
+    last_ = line;
+    if (next_line) {
+      next_line->clear();
+      in.ReadLine(*next_line);
+    }
+    return block;
+  }
+  std::string last_;
+};
+
+TEST_F(RecordBlockTest, ReadsOneValuePerField) {
+  std::string next;
+  auto block = ReadFirst(
+      Crlf({"\t<record>", "\t\t<field>0</field>", "\t\t<field>Ann</field>", "\t</record>", "</table>"}),
+      2, &next);
+  EXPECT_EQ(Items(block.values), (Strings{"0", "Ann"}));
+  EXPECT_EQ(Items(block.lines), (Strings{"\t<record>", "\t\t<field>0</field>",
+                                         "\t\t<field>Ann</field>", "\t</record>"}));
+  EXPECT_EQ(last_, "\t</record>");
+  EXPECT_EQ(next, "</table>");
+}
+
+TEST_F(RecordBlockTest, ShortBlockGivesEmptyTrailingValuesAndIsConsumedWhole) {
+  std::string next;
+  auto block = ReadFirst(
+      Crlf({"\t<record>", "\t\t<field>a</field>", "\t\t<field>b</field>", "\t</record>", "</table>"}),
+      3, &next);
+  EXPECT_EQ(Items(block.values), (Strings{"a", "b", ""}));
+  EXPECT_EQ(next, "</table>");
+}
+
+// Reading stops after ColCount values: the line after the last value read
+// (here the first surplus field line) is the block's last raw line, and
+// the main loop meets whatever follows as ordinary lines.
+TEST_F(RecordBlockTest, LongBlockLeavesTheLinesAfterItsLastValueToTheCaller) {
+  std::string next;
+  auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field>a</field>", "\t\t<field>b</field>",
+                               "\t\t<field>c</field>", "\t\t<field>d</field>", "\t</record>"}),
+                         2, &next);
+  EXPECT_EQ(Items(block.values), (Strings{"a", "b"}));
+  EXPECT_EQ(last_, "\t\t<field>c</field>");
+  EXPECT_EQ(next, "\t\t<field>d</field>");
+}
+
+TEST_F(RecordBlockTest, FieldValueEndsAtTheFirstLessThan) {
+  auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field></field>", "\t\t<field>abc",
+                               "\t\t<field>a<b</field>", "noangle", "\t</record>"}),
+                         4);
+  EXPECT_EQ(Items(block.values), (Strings{"", "", "a", ""}));
+}
+
+TEST_F(RecordBlockTest, BlockCutShortByTheEndOfTheFile) {
+  auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field>a</field>"}), 3);
+  EXPECT_EQ(Items(block.values), (Strings{"a", "", ""}));
+  EXPECT_EQ(Items(block.lines), (Strings{"\t<record>", "\t\t<field>a</field>"}));
+}
+
+TEST_F(RecordBlockTest, WrittenBlockReadsBack) {
+  {
+    TextWriter out(db_.Path() + "w.xml");
+    StringList values{"0", "", "New York"};
+    TStrGrid::WriteRecordBlock(out, values);
+    out.Close();
+  }
+  EXPECT_EQ(db_.Read("w.xml"),
+            Crlf({"\t<record>", "\t\t<field>0</field>", "\t\t<field></field>",
+                  "\t\t<field>New York</field>", "\t</record>"}));
+}
+
+}  // namespace
+}  // namespace qv
