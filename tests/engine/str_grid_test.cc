@@ -1,0 +1,132 @@
+// The result grid's cells and the script runner.
+#include "engine/str_grid.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/messages.h"
+#include "engine_fixture.h"
+#include "platform/errors.h"
+
+namespace qv {
+namespace {
+
+using testing::Items;
+using Strings = std::vector<std::string>;
+
+// id, name / 1, Ann / 2, Bob
+void FillTwoByTwo(TStrGrid& grid) {
+  for (const char* s : {"id", "name", "1", "Ann", "2", "Bob"}) grid.Add(s);
+  grid.ColCount = 2;
+  grid.RowCount = 3;
+}
+
+TEST(StrGridCells, CellsAreRowMajorAndRowsCarryTags) {
+  TStrGrid grid;
+  FillTwoByTwo(grid);
+  EXPECT_EQ(grid.Cell(1, 2), "Bob");
+  EXPECT_THROW(grid.Cell(0, 3), ListIndexError);
+  grid.SetRowObject(2, 4);
+  EXPECT_EQ(grid.RowObject(2), 4);
+  EXPECT_EQ(grid.IndexOfObject(4), 2);
+  EXPECT_EQ(grid.IndexOfObject(9), -1);
+  grid.DeleteRow(0);
+  EXPECT_EQ(Items(grid), (Strings{"1", "Ann", "2", "Bob"}));
+  EXPECT_EQ(grid.RowCount, 2);
+  EXPECT_EQ(grid.IndexOfObject(4), 1);  // the tagged row moved up
+  EXPECT_THROW(grid.DeleteRow(2), ListIndexError);
+}
+
+TEST(StrGridCells, IndexOfObjectWithoutColumnsFindsNoRow) {
+  TStrGrid grid;
+  grid.Add("x");
+  EXPECT_EQ(grid.IndexOfObject(0), -1);
+}
+
+TEST(StrGridCells, SetMessageReplacesEverything) {
+  TStrGrid grid;
+  FillTwoByTwo(grid);
+  grid.SetMessage("hello");
+  EXPECT_EQ(Items(grid), (Strings{"Result", "hello", ""}));
+  EXPECT_EQ(grid.ColCount, 1);
+  EXPECT_EQ(grid.RowCount, 2);
+  EXPECT_TRUE(grid.IsMessageGrid());
+  grid.DeleteRow(0);
+  EXPECT_EQ(Items(grid), (Strings{"hello", ""}));
+  EXPECT_EQ(grid.RowCount, 1);
+}
+
+class ScriptRunTest : public testing::EngineTest {};
+
+TEST_F(ScriptRunTest, UnknownFirstWordGivesAMessageAndGoesOn) {
+  auto grid = Run("foo bar");
+  EXPECT_EQ(Items(*grid), (Strings{"Result", msg::kUnknownWord, ""}));
+  EXPECT_EQ(log_.LastError, msg::kUnknownWord);
+  EXPECT_EQ(NewestLogText(), msg::kUnknownWord);
+  EXPECT_EQ(log_.Count(), 1);
+}
+
+TEST_F(ScriptRunTest, ScriptWithoutStatementsLeavesAnEmptyGrid) {
+  for (const char* script : {"", "   \r\n\t", "# only a comment\n  # and another"}) {
+    auto grid = Run(script);
+    EXPECT_EQ(grid->Count(), 0) << script;
+    EXPECT_EQ(grid->RowCount, 0);
+    EXPECT_EQ(grid->ColCount, 0);
+  }
+  EXPECT_EQ(log_.Count(), 0);
+}
+
+TEST_F(ScriptRunTest, ConsecutiveMessagesCollectInOneResultColumn) {
+  auto grid = Run("foo; bar; baz");
+  EXPECT_EQ(Items(*grid), (Strings{"Result", msg::kUnknownWord, msg::kUnknownWord,
+                                   msg::kUnknownWord, ""}));
+  EXPECT_EQ(grid->ColCount, 1);
+  EXPECT_EQ(grid->RowCount, 4);
+}
+
+TEST_F(ScriptRunTest, AMissingTokenEndsTheRunAtOnce) {
+  // DROP TABLE without a name reads a token the statement lacks; the
+  // CREATE after it never runs.
+  EXPECT_THROW(Run("foo; DROP TABLE; CREATE TABLE t (a INT)"), ListIndexError);
+  EXPECT_FALSE(db_.Exists("T.xml"));
+  EXPECT_THROW(Run("foo;;bar"), ListIndexError);  // an empty statement
+}
+
+TEST_F(ScriptRunTest, AppendGridWithoutAGridReportsIt) {
+  TStrGrid grid;
+  grid.AppendGrid(nullptr);
+  EXPECT_EQ(Items(grid), (Strings{"Result", msg::kNilParameter, ""}));
+  EXPECT_EQ(log_.LastError, msg::kNilParameter);
+}
+
+TEST_F(ScriptRunTest, FindTableFileIgnoresLetterCaseAndKeepsTheFolderSpelling) {
+  db_.Write("PERSON.XML", "");
+  db_.Write("other.xml", "");
+  TStrGrid grid;
+  grid.DataBasePath = db_.Path();
+  EXPECT_EQ(grid.FindTableFile("person.xml"), "PERSON.XML");
+  EXPECT_EQ(grid.FindTableFile("Other.Xml"), "other.xml");
+  EXPECT_EQ(grid.FindTableFile("nobody.xml"), "");
+  grid.DataBasePath = db_.Path() + "missing/";
+  EXPECT_THROW(grid.FindTableFile("person.xml"), InOutError);
+}
+
+TEST_F(ScriptRunTest, LookupsLeaveTheCurrentDirectoryAlone) {
+  // A relative database folder must work for every lookup of a script,
+  // which it cannot if a lookup moves the process into the folder.
+  db_.Write("t.xml", "");
+  auto parent = std::filesystem::path(db_.Path()).parent_path();
+  auto before = std::filesystem::current_path();
+  std::filesystem::current_path(parent.parent_path());
+  TStrGrid grid;
+  grid.DataBasePath = parent.filename().string() + "/";
+  EXPECT_EQ(grid.FindTableFile("T.XML"), "t.xml");
+  EXPECT_EQ(grid.FindTableFile("T.XML"), "t.xml");
+  EXPECT_EQ(std::filesystem::current_path(), parent.parent_path());
+  std::filesystem::current_path(before);
+}
+
+}  // namespace
+}  // namespace qv
