@@ -1,0 +1,71 @@
+// Tokenizer throughput on large scripts. A script of about 1 MB mixes
+// INSERTs with long value lists, SELECTs with WHERE conditions and
+// comments; a single INSERT with up to 100k values shows that cutting and
+// gluing a long comma list stays linear in its length.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/sql_parser.h"
+
+namespace {
+
+std::string MixedScript(size_t target_bytes) {
+  std::string script;
+  for (int n = 0; script.size() < target_bytes; ++n) {
+    script += "# batch " + std::to_string(n) + ": people of one city\r\n";
+    script += "INSERT INTO person (name, city, born, score) VALUES ";
+    script += "('Ann " + std::to_string(n) + "', 'Rome', '2004-01-05', 3.5);\r\n";
+    script += "INSERT INTO numbers VALUES (";
+    for (int i = 0; i < 200; ++i) script += (i ? ", " : "") + std::to_string(n * 200 + i);
+    script += ");\r\n";
+    script += "SELECT name, city FROM person WHERE city = 'Rome' ORDER BY name; ";
+    script += "# only the first ORDER BY is merged\r\n";
+    script += "select * from numbers where id<>" + std::to_string(n) + ";\r\n";
+    script +=
+        "UPDATE person SET city='New York' WHERE id>=" + std::to_string(n) + ";\r\n";
+  }
+  return script;
+}
+
+std::string LongInsert(int values) {
+  std::string script = "INSERT INTO t (v) VALUES (";
+  for (int i = 0; i < values; ++i) script += (i ? ", '" : "'") + std::to_string(i) + "'";
+  return script + ");";
+}
+
+void BM_ParseMixedScript(benchmark::State& state) {
+  const std::string script = MixedScript(1 << 20);
+  for (auto _ : state) {
+    qv::tSqlParser parser;
+    parser.Parse(script);
+    benchmark::DoNotOptimize(parser.StatementCount());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+  state.counters["script_bytes"] = double(script.size());
+}
+BENCHMARK(BM_ParseMixedScript)->Unit(benchmark::kMillisecond);
+
+// Parse plus the reshaping the script runner applies to an INSERT.
+void BM_TokenizeLongInsert(benchmark::State& state) {
+  const std::string script = LongInsert(int(state.range(0)));
+  for (auto _ : state) {
+    qv::tSqlParser parser;
+    parser.Parse(script);
+    qv::tSqlParser statement;
+    statement.Assign(*parser.Statement(0));
+    statement.JoinCommaLists();
+    statement.StripParens();
+    benchmark::DoNotOptimize(statement.Count());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TokenizeLongInsert)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace

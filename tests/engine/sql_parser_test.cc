@@ -1,0 +1,402 @@
+#include "engine/sql_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace qv {
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+Tokens Items(const StringList& list) {
+  Tokens out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+  return out;
+}
+
+void SetItems(StringList& list, const Tokens& tokens) {
+  list.Clear();
+  for (const auto& t : tokens) list.Add(t);
+}
+
+std::vector<Tokens> StatementsOf(const tSqlParser& parser) {
+  std::vector<Tokens> out;
+  for (int i = 0; parser.Statement(i) != nullptr; ++i)
+    out.push_back(Items(*parser.Statement(i)));
+  return out;
+}
+
+// ---- Whole scripts through Parse ------------------------------------------
+
+struct ParseCase {
+  const char* name;
+  std::string script;
+  std::vector<Tokens> statements;
+};
+
+void ExpectStatements(const std::vector<ParseCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tSqlParser parser;
+    parser.Parse(c.script);
+    EXPECT_EQ(StatementsOf(parser), c.statements);
+  }
+}
+
+TEST(SqlParserParse, WorkedStatements) {
+  ExpectStatements({
+      {"A",
+       "CREATE TABLE person (id INT AUTO_INCREMENT, name VARCHAR(20), PRIMARY KEY (id));",
+       {{"CREATE",  "TABLE", "person",  "(",  "id", "INT", "AUTO_INCREMENT",
+         ",",       "name",  "VARCHAR", "(",  "20", ")",   ",",
+         "PRIMARY", "KEY",   "(",       "id", ")",  ")"}}},
+      {"B",
+       "INSERT INTO person (name, city) VALUES ('Ann', 'Rome');",
+       {{"INSERT", "INTO", "person", "(", "name", ",", "city", ")", "VALUES", "(",
+         "'Ann'", ",", "'Rome'", ")"}}},
+      {"C",
+       "INSERT INTO person VALUES (1, 'Ann', 'Rome')",
+       {{"INSERT", "INTO", "person", "VALUES", "(", "1", ",", "'Ann'", ",", "'Rome'",
+         ")"}}},
+      {"D",
+       "SELECT name, city FROM person WHERE city = 'Rome' ORDER BY name;",
+       {{"SELECT", "name", ",", "city", "FROM", "person", "WHERE", "city", "=", "'Rome'",
+         "ORDER BY", "name"}}},
+      {"E",
+       "update person set city='Oslo' where id=2",
+       {{"UPDATE", "person", "SET", "city", "=", "'Oslo'", "WHERE", "id", "=", "2"}}},
+      {"F",
+       "DELETE FROM person WHERE id >= 2",
+       {{"DELETE", "FROM", "person", "WHERE", "id", ">", "=", "2"}}},
+      {"G", "DROP TABLE person", {{"DROP", "TABLE", "person"}}},
+  });
+}
+
+TEST(SqlParserParse, FurtherScripts) {
+  ExpectStatements({
+      {"quoted date is cut at its delimiters",
+       "select * from t where date='2004-01-05'",
+       {{"SELECT", "*", "FROM", "T", "WHERE", "DATE", "=", "'2004", "-", "01", "-",
+         "05'"}}},
+      {"comment up to the line feed",
+       "SELECT * FROM person # all rows\nWHERE id<>3;",
+       {{"SELECT", "*", "FROM", "person", "WHERE", "id", "<", ">", "3"}}},
+      {"only the first ORDER BY is merged",
+       "SELECT x FROM a ORDER BY x; SELECT y FROM b ORDER BY y",
+       {{"SELECT", "x", "FROM", "A", "ORDER BY", "x"},
+        {"SELECT", "Y", "FROM", "B", "ORDER", "BY", "Y"}}},
+      {"unclosed double quote drops the rest", "SELECT \"abc FROM t", {{"SELECT"}}},
+      {"one final ; is removed",
+       "SELECT * FROM person;",
+       {{"SELECT", "*", "FROM", "person"}}},
+      {"two final ; leave an empty statement",
+       "SELECT * FROM person;;",
+       {{"SELECT", "*", "FROM", "person"}, {}}},
+      {"empty statement between", "a;;b", {{"A"}, {}, {"B"}}},
+      {"a lone ;", ";", {}},
+      {"empty script", "", {}},
+      {"blanks and comments only", " \t\r\n# nothing here\r\n  # nor here", {}},
+      {"; inside single quotes cuts the statement",
+       "INSERT INTO person VALUES ('Smith, John', 'a;b')",
+       {{"INSERT", "INTO", "person", "VALUES", "(", "'Smith", ",", " John'", ",", "'a"},
+        {"b'", ")"}}},
+      {"; inside double quotes does not",
+       "INSERT INTO person VALUES ('Smith, John', \"a;b\")",
+       {{"INSERT", "INTO", "person", "VALUES", "(", "'Smith", ",", " John'", ",",
+         "\"a;b\")"}}},
+      {"token beginning with a double quote keeps its comma",
+       "SELECT * FROM t WHERE city=\"New York\",x",
+       {{"SELECT", "*", "FROM", "T", "WHERE", "city", "=", "\"New York\",x"}}},
+      {"# inside a quoted value starts a comment",
+       "SELECT * FROM t WHERE name='a#b'\nORDER BY name",
+       {{"SELECT", "*", "FROM", "T", "WHERE", "name", "=", "'aORDER BY name"}}},
+      {"comment ends at LF of CR LF and joins the lines",
+       "DROP TABLE x# gone\r\ny",
+       {{"DROP", "TABLE", "xy"}}},
+      {"comment without a line end", "DROP TABLE x #", {{"DROP", "TABLE", "x"}}},
+      {"ORDER as the last token",
+       "SELECT x FROM t ORDER",
+       {{"SELECT", "x", "FROM", "T", "ORDER"}}},
+      {"ORDER BY with BY last", "SELECT x ORDER BY", {{"SELECT", "x", "ORDER BY"}}},
+      {"any piece of the keyword list is upper-cased",
+       "Select SELECT select Sel t a y date data name id city person",
+       {{"SELECT", "SELECT", "SELECT", "SEL", "T", "A", "Y", "DATE", "data", "name", "id",
+         "city", "person"}}},
+      {"quoted text is never upper-cased",
+       "select 'from' \"as\"",
+       {{"SELECT", "'from'", "\"as\""}}},
+      {"operators and numbers arrive in pieces",
+       "WHERE id<=3.5 AND x=-1.5",
+       {{"WHERE", "id", "<", "=", "3", ".", "5", "AND", "x", "=", "-", "1", ".", "5"}}},
+      {"blanks inside quotes stay, quote opens mid-token",
+       "UPDATE t SET city='New York'\tWHERE\r\nid=1",
+       {{"UPDATE", "T", "SET", "city", "=", "'New York'", "WHERE", "id", "=", "1"}}},
+      {"double quote inside single quotes joins a phrase",
+       "SELECT 'it\"s' x \"y\" z",
+       {{"SELECT", "'it\"s' x \"y\"", "z"}}},
+      {"phrase never closed is dropped with its tokens",
+       "SELECT a 'b\"c' d e",
+       {{"SELECT", "A"}}},
+  });
+}
+
+TEST(SqlParserParse, ItemsHoldTheWholeScriptAndReParseReplacesEverything) {
+  tSqlParser parser;
+  parser.Parse("a;;b;");
+  EXPECT_EQ(Items(parser), (Tokens{"A", ";", ";", "B"}));
+  ASSERT_EQ(parser.StatementCount(), 3);
+  EXPECT_EQ(parser.Statement(3), nullptr);
+  EXPECT_EQ(parser.Statement(100), nullptr);
+  EXPECT_THROW(parser.Statement(-1), ListIndexError);
+
+  parser.Parse("DROP TABLE t");
+  EXPECT_EQ(Items(parser), (Tokens{"DROP", "TABLE", "T"}));
+  EXPECT_EQ(StatementsOf(parser), (std::vector<Tokens>{{"DROP", "TABLE", "T"}}));
+
+  parser.Parse("# only a comment");
+  EXPECT_EQ(parser.Count(), 0);
+  EXPECT_EQ(parser.StatementCount(), 0);
+  EXPECT_EQ(parser.Statement(0), nullptr);
+}
+
+TEST(SqlParserParse, EmptySetsGetTheirDefaultsOthersAreKept) {
+  tSqlParser parser;
+  EXPECT_TRUE(parser.Blanks.Empty());
+  EXPECT_TRUE(parser.Delimiters.Empty());
+  parser.Parse("x");
+  EXPECT_EQ(parser.Blanks, DefaultBlanks());
+  EXPECT_EQ(parser.Delimiters, DefaultDelimiters());
+  for (int c = 0; c < 256; ++c) {
+    const bool blank = c == 9 || c == 10 || c == 13 || c == 32;
+    const bool delimiter = (c >= 40 && c <= 47) || (c >= 58 && c <= 62);
+    EXPECT_EQ(parser.Blanks.Contains(char(c)), blank) << c;
+    EXPECT_EQ(parser.Delimiters.Contains(char(c)), delimiter) << c;
+  }
+
+  tSqlParser commas_only;
+  commas_only.Delimiters = CharSet::Of(",");
+  commas_only.Parse("x=1,y");
+  EXPECT_EQ(Items(commas_only), (Tokens{"x=1", ",", "Y"}));
+}
+
+// ---- Reshaping for the executors ------------------------------------------
+
+TEST(SqlParserReshape, WorkedStatementsAsTheExecutorsSeeThem) {
+  const struct {
+    const char* name;
+    std::string script;
+    Tokens reshaped;
+  } cases[] = {
+      {"B",
+       "INSERT INTO person (name, city) VALUES ('Ann', 'Rome');",
+       {"INSERT", "INTO", "person", "name,city", "VALUES", "'Ann','Rome'"}},
+      {"C",
+       "INSERT INTO person VALUES (1, 'Ann', 'Rome')",
+       {"INSERT", "INTO", "person", "VALUES", "1,'Ann','Rome'"}},
+      {"D",
+       "SELECT name, city FROM person WHERE city = 'Rome' ORDER BY name;",
+       {"SELECT", "name,city", "FROM", "person", "WHERE", "city", "=", "'Rome'",
+        "ORDER BY", "name"}},
+      {"comma inside a single-quoted value is glued back",
+       "INSERT INTO person VALUES ('Smith, John', 'x')",
+       {"INSERT", "INTO", "person", "VALUES", "'Smith, John','x'"}},
+      {"double-quoted value followed by a comma",
+       "INSERT INTO t VALUES (\"New York\", 'x')",
+       {"INSERT", "INTO", "T", "VALUES", "\"New York\",'x'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tSqlParser script;
+    script.Parse(c.script);
+    ASSERT_NE(script.Statement(0), nullptr);
+    tSqlParser statement;  // a statement grid's parser never runs Parse
+    statement.Assign(*script.Statement(0));
+    statement.JoinCommaLists();
+    statement.StripParens();
+    EXPECT_EQ(Items(statement), c.reshaped);
+  }
+}
+
+TEST(SqlParserReshape, JoinCommaLists) {
+  const struct {
+    Tokens in, out;
+  } cases[] = {
+      {{"name", ",", "city"}, {"name,city"}},
+      {{"a", ",", ",", "b"}, {"a,,b"}},
+      {{"a", ",", "b", "c"}, {"a,b", "c"}},
+      {{"'Smith", ",", " John'"}, {"'Smith, John'"}},
+      {{"(", "\"New York\",", "x", ")"}, {"(\"New York\",x", ")"}},  // first comma last
+      {{"x", "\"a, b\"", "y"}, {"x", "\"a, b\"", "y"}},              // first comma inside
+      {{"a", ","}, {"a,"}},
+      {{",", "x", "y"}, {",x", "y"}},  // a comma first begins the list itself
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    tSqlParser parser;
+    SetItems(parser, c.in);
+    parser.JoinCommaLists();
+    EXPECT_EQ(Items(parser), c.out) << ::testing::PrintToString(c.in);
+  }
+}
+
+TEST(SqlParserReshape, StripParens) {
+  const struct {
+    Tokens in, out;
+  } cases[] = {
+      {{"(", "x", ")"}, {"x"}},
+      {{"(x"}, {"x"}},
+      {{"x)"}, {"x"}},
+      {{"(x)"}, {"x)"}},
+      {{"f(x)"}, {"(x)"}},
+      {{"'a)b'", "1,2"}, {"'a)b", "1,2"}},
+      {{"(", ")", "(", ")"}, {}},
+  };
+  for (const auto& c : cases) {
+    tSqlParser parser;
+    SetItems(parser, c.in);
+    parser.StripParens();
+    EXPECT_EQ(Items(parser), c.out) << ::testing::PrintToString(c.in);
+  }
+}
+
+TEST(SqlParserReshape, LongValueListBecomesOneToken) {
+  std::string values;
+  for (int i = 0; i < 5000; ++i) values += (i ? ", " : "") + std::to_string(i);
+  tSqlParser script;
+  script.Parse("INSERT INTO t VALUES (" + values + ");");
+  tSqlParser statement;
+  statement.Assign(*script.Statement(0));
+  statement.JoinCommaLists();
+  statement.StripParens();
+  std::string joined = values;
+  std::erase(joined, ' ');
+  EXPECT_EQ(Items(statement), (Tokens{"INSERT", "INTO", "T", "VALUES", joined}));
+}
+
+// ---- SplitDelimiters against the repeated-pass definition -----------------
+
+// One pass exactly as the tokenizer's rule reads: each token is cut at most
+// once, at its first delimiter.
+bool ReferencePass(Tokens& tokens, const CharSet& delimiters) {
+  Tokens next;
+  bool split = false;
+  for (const auto& t : tokens) {
+    if (t.size() == 1 || (!t.empty() && t[0] == '"')) {
+      next.push_back(t);
+      continue;
+    }
+    size_t p = 0;
+    while (p < t.size() && !delimiters.Contains(t[p])) ++p;
+    if (p == t.size()) {
+      next.push_back(t);
+      continue;
+    }
+    split = true;
+    if (p == 0) {
+      next.push_back(t.substr(0, 1));
+      next.push_back(t.substr(1));
+    } else if (p == t.size() - 1) {
+      next.push_back(t.substr(0, p));
+      next.push_back(t.substr(p));
+    } else {
+      next.push_back(t.substr(0, p));
+      next.push_back(t.substr(p, 1));
+      next.push_back(t.substr(p + 1));
+    }
+  }
+  tokens = std::move(next);
+  return split;
+}
+
+Tokens ReferenceSplit(Tokens tokens, const CharSet& delimiters, bool* first_pass) {
+  *first_pass = ReferencePass(tokens, delimiters);
+  while (ReferencePass(tokens, delimiters)) {
+  }
+  return tokens;
+}
+
+void ExpectSplitMatchesReference(const Tokens& tokens) {
+  tSqlParser parser;
+  parser.Delimiters = DefaultDelimiters();
+  SetItems(parser, tokens);
+  bool reference_split = false;
+  const Tokens expected = ReferenceSplit(tokens, parser.Delimiters, &reference_split);
+  EXPECT_EQ(parser.SplitDelimiters(), reference_split);
+  EXPECT_EQ(Items(parser), expected);
+  EXPECT_FALSE(parser.SplitDelimiters());
+  EXPECT_EQ(Items(parser), expected);
+}
+
+TEST(SqlParserSplitDelimiters, OneWalkEqualsRepeatedPasses) {
+  const Tokens table = {
+      "x",
+      ",",
+      "\"",
+      "",
+      "abc",
+      ",a",
+      "a,",
+      ",,",
+      ",,,",
+      "a,,b",
+      "a,b,c,d",
+      "(id));",
+      "20),",
+      "-1.5",
+      "<=",
+      "<>",
+      "()",
+      "(((",
+      "'2004-01-05'",
+      "'Smith, John'",
+      "'a;b')",
+      "\"a,b\"",
+      "\"a;b\")",
+      "\"",
+      "x=\"a,b\"",
+      ",\"x,y\"",
+      "a,\"b,c\",d",
+      "\"a\",b",
+      "a\"b,c",
+      "VARCHAR(20)",
+      "x=-1",
+      "a.b",
+      "*",
+      "f(*)",
+      "=\"",
+      "'it\"s'",
+      "1,2,3,4,5,6,7,8,9,10",
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t);
+    ExpectSplitMatchesReference({t});
+  }
+  ExpectSplitMatchesReference(table);  // all at once, in one list
+}
+
+TEST(SqlParserSplitDelimiters, EveryShortTokenOverAMixedAlphabet) {
+  // Letters, delimiters and a double quote in every order up to length 5:
+  // covers delimiters at first and last positions, runs of them, and
+  // remainders that begin with a double quote.
+  const std::string alphabet = "a,(\"=";
+  Tokens tokens{""};
+  Tokens all;
+  for (int length = 1; length <= 5; ++length) {
+    Tokens longer;
+    for (const auto& t : tokens)
+      for (char c : alphabet) longer.push_back(t + c);
+    tokens = longer;
+    all.insert(all.end(), tokens.begin(), tokens.end());
+  }
+  for (const auto& t : all) {
+    SCOPED_TRACE(t);
+    ExpectSplitMatchesReference({t});
+  }
+}
+
+}  // namespace
+}  // namespace qv
