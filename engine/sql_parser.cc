@@ -1,7 +1,9 @@
-// The tokenizer's passes. Each pass reads the items once and builds its
-// result in a fresh vector that then replaces them, so every pass, and
-// Parse as a whole, is linear in the length of the script: a single INSERT
-// whose value list holds a hundred thousand commas is ordinary input.
+// The tokenizer's passes. Each pass walks the script or the items once; a
+// pass that changes the shape of the list builds its result in a fresh
+// vector that then replaces the items, and nothing is erased from the
+// front or copied again per token. So Parse stays linear in the length of
+// the script: an INSERT whose value list holds a hundred thousand commas
+// is ordinary input.
 #include "engine/sql_parser.h"
 
 #include <string_view>
