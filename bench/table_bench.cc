@@ -1,0 +1,85 @@
+// Throughput of the statements on big table files. Every change rewrites
+// the whole table in one forward pass, and SELECT reads the file to its
+// end even past its 500 record blocks, so these measure the codec, the
+// rewrite pass and the WHERE test over the file's length.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/log_file.h"
+#include "engine/str_grid.h"
+
+namespace {
+
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qvbench-XXXXXX").string();
+    path_ = std::string(::mkdtemp(tmpl.data())) + "/";
+  }
+  ~BenchFolder() { std::filesystem::remove_all(path_); }
+  const std::string& Path() const { return path_; }
+
+  // A people table of `records` record blocks.
+  void WritePeople(int records) const {
+    std::ofstream out(path_ + "people.xml", std::ios::binary);
+    out << "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
+        << "<table fields=\"id,name,city,age\" types=\"autoinc,string,string,integer\" "
+        << "lastid=\"" << records - 1 << "\">\r\n";
+    for (int i = 0; i < records; ++i) {
+      out << "\t<record>\r\n\t\t<field>" << i << "</field>\r\n\t\t<field>Person " << i
+          << "</field>\r\n\t\t<field>" << (i % 2 ? "Rome" : "Oslo")
+          << "</field>\r\n\t\t<field>" << i % 90 << "</field>\r\n\t</record>\r\n";
+    }
+    out << "</table>\r\n";
+  }
+  size_t TableBytes() const { return std::filesystem::file_size(path_ + "people.xml"); }
+
+ private:
+  std::string path_;
+};
+
+void RunScript(const BenchFolder& db, const std::string& script) {
+  qv::CurrentLog().LastError.clear();
+  qv::TStrGrid grid;
+  grid.DataBasePath = db.Path();
+  grid.Execute(script);
+  benchmark::DoNotOptimize(grid.Count());
+}
+
+// Each iteration runs `script` on a fresh table of state.range(0) records.
+void BenchStatement(benchmark::State& state, const std::string& script) {
+  BenchFolder db;
+  for (auto _ : state) {
+    state.PauseTiming();
+    db.WritePeople(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    RunScript(db, script);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(db.TableBytes()));
+}
+
+void BM_SelectWhere(benchmark::State& state) {
+  BenchStatement(state, "SELECT name, age FROM people WHERE city = 'Rome' ORDER BY name");
+}
+void BM_DeleteNothing(benchmark::State& state) {
+  BenchStatement(state, "DELETE FROM people WHERE name = 'nobody'");
+}
+void BM_UpdateHalf(benchmark::State& state) {
+  BenchStatement(state, "UPDATE people SET age = 18 WHERE city = 'Rome'");
+}
+void BM_InsertOne(benchmark::State& state) {
+  BenchStatement(state, "INSERT INTO people (name, city, age) VALUES ('Zed', 'Rome', 40)");
+}
+
+BENCHMARK(BM_SelectWhere)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteNothing)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateHalf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertOne)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
