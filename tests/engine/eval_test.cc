@@ -362,6 +362,39 @@ TEST_F(WhereTest, ShortConditionFailsOnTheFirstRecordWithAValue) {
   EXPECT_EQ(log_.Count(), 0);
 }
 
+TEST_F(WhereTest, TypedConditionsArriveAsTheTablesAboveGiveThem) {
+  struct Case {
+    std::string typed;
+    Tokens condition;
+  };
+  const Case cases[] = {
+      {"age >= 30", {"age", ">", "=", "30"}},
+      {"age > -5", {"age", ">", "-", "5"}},
+      {"name like '%nn%'", {"name", "LIKE", "'%nn%'"}},
+      {"id=1 AND age = 3", {"id", "=", "1", "AND", "age", "=", "3"}},
+      {"name = 'x' ORDER BY age", {"name", "=", "'x'", "ORDER BY", "age"}},
+      {"name = 'Ann' or age = 3", {"name", "=", "'Ann'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto grid = GridFor({});
+    grid->Parser.Parse("select * from person where " + c.typed);
+    ASSERT_NE(grid->Parser.Statement(0), nullptr);
+    grid->Parser.Assign(*grid->Parser.Statement(0));
+    auto where = grid->BuildCondition();
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(testing::Items(where->Condition), c.condition);
+  }
+
+  // A field called date arrives as DATE and ends the condition at once.
+  auto grid = GridFor({});
+  grid->Parser.Parse("DELETE FROM t WHERE date = 5");
+  grid->Parser.Assign(*grid->Parser.Statement(0));
+  grid->FieldNames = ListOf({"date"});
+  grid->FieldTypes = ListOf({"integer"});
+  EXPECT_THROW(grid->BuildCondition(), ListIndexError);
+}
+
 TEST(EvalTest, ConditionWithoutRecordFailsInsteadOfCrashing) {
   tEval where;
   where.Condition = ListOf({"name", "=", "x"});
