@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up Quorvane on a fresh Debian machine and then either runs the demo
+# or the whole test suite:
+#
+#   bash tools/setup.sh demo   installs what is missing, builds quorvane-run
+#                              and runs sql/query0.sql on the sample database
+#   bash tools/setup.sh test   installs what is missing, builds everything
+#                              and runs every test with ctest
+#
+# The build goes to build/ beside this script's folder. The demo works on
+# the copy of data/testdb/ in build/app/, never on the checked-in files.
+set -euo pipefail
+
+mode="${1:-}"
+case "$mode" in
+  demo | test) ;;
+  *)
+    echo "usage: bash tools/setup.sh demo|test" >&2
+    exit 2
+    ;;
+esac
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build"
+jobs="$(nproc)"
+
+packages=(build-essential cmake libgtest-dev libbenchmark-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=$([ "$(id -u)" = 0 ] || echo sudo)
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "$mode" = demo ]; then
+  cmake --build "$build" --target quorvane-run -j "$jobs"
+  echo
+  echo "== quorvane-run on sql/query0.sql against data/testdb/ =="
+  exec "$build/app/quorvane-run"
+fi
+
+cmake --build "$build" -j "$jobs"
+exec ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
