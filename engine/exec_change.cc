@@ -1,10 +1,90 @@
-// Not built yet.
+// DELETE and UPDATE: both rewrite the table through the rewrite pass. The
+// header line builds the WHERE condition; each record block is read whole
+// and tested; a block that does not qualify is copied as it was read, a
+// qualifying one is left out (DELETE) or written with one field changed
+// (UPDATE). Every other line is copied unchanged. Only the block being
+// handled is held in memory, so a table of any size is one forward pass.
+#include <optional>
+#include <string>
+
 #include "engine/str_grid.h"
-#include <stdexcept>
+#include "platform/text.h"
+
 namespace qv {
-void TStrGrid::ExecDelete() { throw std::logic_error("not built"); }
-void TStrGrid::ExecUpdate() { throw std::logic_error("not built"); }
-void TStrGrid::ChangeHeaderStep(const std::string&) { throw std::logic_error("not built"); }
-void TStrGrid::DeleteRecord(std::string&, TextReader&, TextWriter&) { throw std::logic_error("not built"); }
-void TStrGrid::UpdateRecord(std::string&, TextReader&, TextWriter&) { throw std::logic_error("not built"); }
+
+namespace {
+
+using RecordStep = void (TStrGrid::*)(std::string&, TextReader&, TextWriter&);
+
+// The pass both statements share; they differ only in `record_step`.
+// Whatever fails inside the pass has been logged by it; the statement then
+// reports the last error, and so does a statement that follows an earlier
+// failure of the same run, since LastError is cleared only when a run
+// begins.
+void RunChange(TStrGrid& grid, RecordStep record_step) {
+  grid.RewritePass(
+      [&grid, record_step](std::string& line, TextReader& source, TextWriter& target) {
+        const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
+        if (kinds.header) {
+          grid.ChangeHeaderStep(line);
+          return false;  // the header line is written back as it was read
+        }
+        if (kinds.record) {
+          (grid.*record_step)(line, source, target);
+          return true;
+        }
+        return false;
+      });
+  grid.FinishStatement();
+}
+
+// Reads the block whose record line `line` is. A block that does not
+// qualify is copied to `target` line for line and nothing is returned;
+// a qualifying block is returned for the statement to handle.
+std::optional<TStrGrid::RecordBlock> QualifyingBlock(TStrGrid& grid, std::string& line,
+                                                     TextReader& source,
+                                                     TextWriter& target) {
+  TStrGrid::RecordBlock block = grid.ReadRecordBlock(source, line);
+  if (grid.RecordMatches(block.values)) return block;
+  for (int i = 0; i < block.lines.Count(); ++i) target.WriteLine(block.lines.Get(i));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TStrGrid::ExecDelete() {
+  RunChange(*this, &TStrGrid::DeleteRecord);
+}
+
+void TStrGrid::ExecUpdate() {
+  RunChange(*this, &TStrGrid::UpdateRecord);
+}
+
+// The lastid attribute is read but not used: neither statement hands out
+// ids. A lastid that is not a whole number, or an empty condition, throws
+// here, before the header line is written, and so fails the pass.
+void TStrGrid::ChangeHeaderStep(const std::string& line) {
+  ParseHeaderLine(line);
+  Where = BuildCondition();
+}
+
+// A qualifying block is simply not written.
+void TStrGrid::DeleteRecord(std::string& line, TextReader& source, TextWriter& target) {
+  QualifyingBlock(*this, line, source, target);
+}
+
+// Token 3 names the field, token 5 is the new value, stored as it stands
+// once one leading and one trailing quote are taken off. A missing token
+// or a field name the table lacks throws ListIndexError, which fails the
+// pass. The changed block is written in the standard layout with one line
+// per field, so fields missing from a short block become empty values.
+void TStrGrid::UpdateRecord(std::string& line, TextReader& source, TextWriter& target) {
+  std::optional<RecordBlock> block = QualifyingBlock(*this, line, source, target);
+  if (!block) return;
+  std::string value = StripQuotes(Parser.Get(5));
+  const int field = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
+  block->values.Put(field, std::move(value));
+  WriteRecordBlock(target, block->values);
+}
+
 }  // namespace qv
