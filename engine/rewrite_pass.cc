@@ -30,20 +30,21 @@ namespace {
 // when the scratch file cannot be used, the copy goes straight to the
 // table file. Should even that fail (a full disk), the backup itself is
 // moved back: the table is whole again, though no backup is left to undo.
-void RestoreTable(const std::string& table, const std::string& backup,
+// Returns whether the backup is still in place.
+bool RestoreTable(const std::string& table, const std::string& backup,
                   const std::string& scratch) {
   try {
     CopyFile(backup, scratch);
-    if (RenameFile(scratch, table)) return;
+    if (RenameFile(scratch, table)) return true;
   } catch (const std::exception&) {
   }
   DeleteFile(scratch);
   try {
     CopyFile(backup, table);
-    return;
+    return true;
   } catch (const std::exception&) {
   }
-  RenameFile(backup, table);
+  return !RenameFile(backup, table);
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ bool TStrGrid::RewritePass(const LineHandler& handle) {
     return true;
   } catch (const std::exception&) {
     DeleteFile(scratch);
-    RestoreTable(table, backup, scratch);
+    if (!RestoreTable(table, backup, scratch)) BackupFile.clear();
     CurrentLog().LogError(msg::kFindingTable);
     return false;
   }

@@ -119,6 +119,7 @@ TEST_F(RewritePassTest, AnUnreadableBackupLeavesTheTableAsItWas) {
   EXPECT_EQ(log_.LastError, msg::kFindingTable);
   EXPECT_TRUE(std::filesystem::is_directory(db_.Path() + "people.xml"));
   EXPECT_FALSE(db_.Exists("people.xml.new"));
+  EXPECT_EQ(grid_.BackupFile, "");  // moved back whole: nothing left to undo
 }
 
 TEST_F(RewritePassTest, BackupStepReplacesTheOldBackup) {
