@@ -1,10 +1,144 @@
-// Not built yet.
+// CREATE TABLE and DROP TABLE. CREATE writes a new table file holding the
+// prolog line, a header line built from the column definitions and the
+// closing line; DROP moves a table file to its backup name, from which the
+// one-step undo can bring it back. Both find an existing table file with
+// a-z case ignored, so CREATE TABLE Person sees person.xml.
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/log_file.h"
+#include "engine/messages.h"
 #include "engine/str_grid.h"
-#include <stdexcept>
+#include "platform/file_system.h"
+#include "platform/text.h"
+
 namespace qv {
-void TStrGrid::ExecCreate() { throw std::logic_error("not built"); }
-void TStrGrid::ExecDrop() { throw std::logic_error("not built"); }
-void TStrGrid::ParseColumnDefinitions() { throw std::logic_error("not built"); }
-void TStrGrid::AddColumn(const StringList&) { throw std::logic_error("not built"); }
-bool IsSafeTableName(std::string_view) { throw std::logic_error("not built"); }
+
+namespace {
+
+constexpr const char* kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+constexpr const char* kClosing = "</table>";
+
+// The table name a statement gave: TableFile without its ".xml".
+std::string_view TableName(std::string_view table_file) {
+  constexpr std::string_view kExt = ".xml";
+  if (table_file.size() >= kExt.size() &&
+      table_file.substr(table_file.size() - kExt.size()) == kExt)
+    table_file.remove_suffix(kExt.size());
+  return table_file;
+}
+
+// The type name a column definition gives, or nothing when its type is
+// not one the engine knows. `upper` holds the definition's tokens after
+// the field name, upper-cased.
+std::optional<std::string> ColumnType(const std::string& name, const StringList& upper) {
+  std::string text = name + "\n";
+  for (int i = 0; i < upper.Count(); ++i) text += upper.Get(i) + "\n";
+  if (Contains(text, "AUTO_INCREMENT")) return "autoinc";
+  // A definition of the name alone has no type token: Get raises
+  // ListIndexError, which fails the statement.
+  const std::string& type = upper.Get(0);
+  if (Contains(type, "INT")) return "integer";
+  if (Contains(type, "DOUBLE")) return "float";
+  if (type == "FLOAT" || type == "REAL" || type == "NUMERIC" || type == "DECIMAL")
+    return "float";
+  if (type == "TEXT" || type == "VARCHAR") return "string";
+  if (type == "TIMESTAMP") return "datetime";
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A name with "/" would reach outside the database folder, and one with a
+// NUL byte would be cut short by the file system into another name.
+bool IsSafeTableName(std::string_view name) {
+  return name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+void TStrGrid::ExecCreate() {
+  TLogFile& log = CurrentLog();
+  if (!IsSafeTableName(TableName(TableFile))) {
+    log.LogError(msg::kFindingTable);
+    SetMessage(log.LastError);
+    return;
+  }
+  const std::string path = DataBasePath + TableFile;
+  bool created = false;
+  try {
+    if (!FindTableFile(TableFile).empty()) {
+      log.LogError(msg::kExistingTable);
+      SetMessage(log.LastError);
+      return;
+    }
+    TextWriter file(path);
+    created = true;
+    file.WriteLine(kProlog);
+    ParseColumnDefinitions();
+    file.WriteLine(BuildHeaderLine());
+    file.WriteLine(kClosing);
+    file.Close();
+  } catch (const std::exception&) {
+    // The file is closed by now. A half-written table would block every
+    // later CREATE of the name, so it goes.
+    if (created) DeleteFile(path);
+    log.LogError(msg::kFindingTable);
+  }
+  FinishStatement();
+}
+
+void TStrGrid::ParseColumnDefinitions() {
+  // Normally CREATE, TABLE, the name and "("; taken by position alone.
+  for (int i = 0; i < 4; ++i) Parser.Delete(0);
+  std::vector<StringList> definitions(1);
+  for (int i = 0; i < Parser.Count(); ++i) {
+    const std::string& token = Parser.Get(i);
+    // Everything from a PRIMARY KEY clause (or any token holding the word)
+    // on is not a column.
+    if (Contains(UpperCase(token), "PRIMARY")) break;
+    if (token == ",")
+      definitions.emplace_back();
+    else
+      definitions.back().Add(token);
+  }
+  for (const StringList& definition : definitions)
+    if (!definition.Empty()) AddColumn(definition);
+}
+
+void TStrGrid::AddColumn(const StringList& definition) {
+  const std::string& name = definition.Get(0);
+  FieldNames.Add(name);
+  StringList upper;
+  for (int i = 1; i < definition.Count(); ++i) upper.Add(UpperCase(definition.Get(i)));
+  if (auto type = ColumnType(name, upper)) FieldTypes.Add(*type);
+}
+
+void TStrGrid::ExecDrop() {
+  TLogFile& log = CurrentLog();
+  std::string found;
+  if (IsSafeTableName(TableName(TableFile))) {
+    try {
+      found = FindTableFile(TableFile);
+    } catch (const std::exception&) {
+      // A folder that cannot be listed holds no table we could move.
+    }
+  }
+  if (found.empty()) {
+    log.LogError(msg::kTableNotExists);
+    SetMessage(log.LastError);
+    return;
+  }
+  // The backup is named after the file as the folder spells it.
+  TableFile = found;
+  if (!BackupStep()) {
+    log.LogError(msg::kFindingTable);
+    SetMessage(log.LastError);
+    return;
+  }
+  log.Add(msg::kSuccess);
+  SetMessage(msg::kSuccess);
+}
+
 }  // namespace qv

@@ -1,8 +1,104 @@
-// Not built yet.
+// INSERT: adds one record block just before the closing line of a table
+// file, through the rewrite pass. When the first field is auto-increment
+// it takes the next id, the header is written back with that id as its
+// lastid, and the statement's result is the id.
+//
+// The runner has glued each comma list into one token and dropped the
+// parentheses, so the statement is read by position: token 3 is either
+// VALUES (values by field position in token 4) or the listed columns,
+// whose values are token 5.
+#include <exception>
+#include <string>
+
+#include "engine/awkline.h"
+#include "engine/log_file.h"
+#include "engine/messages.h"
 #include "engine/str_grid.h"
-#include <stdexcept>
+#include "platform/text.h"
+
 namespace qv {
-void TStrGrid::ExecInsert() { throw std::logic_error("not built"); }
-std::string TStrGrid::ValueFor(int) const { throw std::logic_error("not built"); }
-void TStrGrid::InsertValuesStep() { throw std::logic_error("not built"); }
+
+namespace {
+
+bool FirstFieldIsAutoinc(const StringList& types) {
+  return !types.Empty() && UpperCase(types.Get(0)) == "AUTOINC";
+}
+
+}  // namespace
+
+void TStrGrid::ExecInsert() {
+  TLogFile& log = CurrentLog();
+  bool written = false;
+  try {
+    bool values_read = false;
+    written = RewritePass([&](std::string& line, TextReader&, TextWriter& target) {
+      const LineKinds kinds = ClassifyLine(line);
+      if (kinds.header) {
+        // The header written back names the id the new record gets.
+        if (ParseHeaderLine(line)) line = BuildHeaderLine();
+        target.WriteLine(line);
+        if (!values_read) {
+          values_read = true;
+          InsertValuesStep();
+        }
+        return true;
+      }
+      if (kinds.closing) {
+        StringList record;
+        for (int k = 0; k < ColCount; ++k) {
+          if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
+            record.Add(std::to_string(NextId));
+          else
+            record.Add(ValueFor(k));
+        }
+        WriteRecordBlock(target, record);
+        target.WriteLine(line);
+        return true;
+      }
+      return false;
+    });
+  } catch (const std::exception&) {
+    log.LogError(msg::kFindingTable);
+    written = false;
+  }
+  if (!written)
+    SetMessage(log.LastError);
+  else if (FirstFieldIsAutoinc(FieldTypes))
+    SetMessage(std::to_string(NextId));
+  else if (log.LastError.empty())
+    SetMessage(msg::kSuccess);
+  else
+    SetMessage(log.LastError);
+}
+
+std::string TStrGrid::ValueFor(int index) const {
+  for (int p = ValueList.Count() - 1; p >= 0; --p)
+    if (Columns.Get(p).value_or(0) == index) return ValueList.Get(p);
+  return "";
+}
+
+void TStrGrid::InsertValuesStep() {
+  // A missing token or piece ends the step; what was gathered so far is
+  // kept and the record is still written.
+  try {
+    const std::string& columns = Parser.Get(3);
+    if (columns == "VALUES") {
+      tAwkline pieces(Parser.Get(4), kCommaSet);
+      for (int i = 0; i < FieldNames.Count(); ++i) {
+        ValueList.Add(StripQuotes(pieces.Get(i)));
+        Columns.Set(i, i);
+      }
+    } else {
+      tAwkline names(columns, kCommaSet);
+      for (int i = 0; i < FieldNames.Count(); ++i)
+        for (int j = 0; j < names.Count(); ++j)
+          if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
+      tAwkline values(Parser.Get(5), kCommaSet);
+      for (int p = 0; p < values.Count(); ++p) ValueList.Add(StripQuotes(values.Get(p)));
+    }
+  } catch (const std::exception&) {
+    CurrentLog().LogError(msg::kDefinitionOfValues);
+  }
+}
+
 }  // namespace qv
