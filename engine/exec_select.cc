@@ -1,13 +1,254 @@
-// Not built yet.
+// SELECT: one forward pass over a table file. The header line fixes the
+// result columns and the WHERE condition; each record block among the first
+// 500 of the file that qualifies becomes one data row. Afterwards the rows
+// may be sorted by one result column (ORDER BY) and the columns given new
+// titles (AS). DISTINCT is accepted and does nothing. SELECT never writes.
+//
+// The runner has glued comma lists into one token and dropped parentheses,
+// so token 1 is "*" or the whole column list, and the other clauses are
+// found by their keyword tokens.
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/awkline.h"
+#include "engine/log_file.h"
+#include "engine/messages.h"
 #include "engine/str_grid.h"
-#include <stdexcept>
+#include "engine/whole_number.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
 namespace qv {
-void TStrGrid::ExecSelect() { throw std::logic_error("not built"); }
-void TStrGrid::ProjectHeader(const std::string&) { throw std::logic_error("not built"); }
-void TStrGrid::ProjectRecord(TextReader&, std::string&) { throw std::logic_error("not built"); }
-void TStrGrid::SortRows() { throw std::logic_error("not built"); }
-void TStrGrid::ResolveOrderType() { throw std::logic_error("not built"); }
-void TStrGrid::RenameColumns() { throw std::logic_error("not built"); }
-int32_t TStrGrid::CompareRows(const StringList&, const StringList&) { throw std::logic_error("not built"); }
+
+namespace {
+
+// Record blocks after this many are counted and passed over; their field
+// and record end lines then meet the main loop as ordinary lines.
+constexpr int32_t kRecordBlockLimit = 500;
+
+// ORDER BY sort kinds, from the sort column's type name.
+enum OrderType : uint8_t {
+  kOrderBoolean = 0,
+  kOrderDateTime = 1,
+  kOrderFloat = 2,
+  kOrderWholeNumber = 3,
+  kOrderText = 4,
+  kOrderUnknown = 5,  // every other type name
+};
+
+bool AnyTokenContains(const StringList& tokens, std::string_view text) {
+  for (int i = 0; i < tokens.Count(); ++i)
+    if (Contains(tokens.Get(i), text)) return true;
+  return false;
+}
+
+// Text order with a-z taken as A-Z, byte by byte as unsigned codes; when
+// one text begins the other, the shorter is smaller.
+int32_t CompareTextIgnoringCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(UpCaseChar(a[i]));
+    const auto y = static_cast<unsigned char>(UpCaseChar(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+void TStrGrid::ExecSelect() {
+  TLogFile& log = CurrentLog();
+  try {
+    if (TableFile.empty()) throw InOutError("no table file");
+    {
+      // Closed on every path when this scope ends.
+      TextReader source(DataBasePath + TableFile);
+      RecordCounter = 0;
+      std::string line;
+      while (source.ReadLine(line)) {
+        const LineKinds kinds = ClassifyLine(line);
+        if (kinds.header) {
+          ProjectHeader(line);
+        } else if (kinds.record) {
+          if (RecordCounter < INT32_MAX) ++RecordCounter;
+          if (RecordCounter <= kRecordBlockLimit) ProjectRecord(source, line);
+        }
+      }
+    }
+    ColCount = ResultColumnCount;
+    // DISTINCT (a token containing it) is accepted: duplicate rows stay.
+    if (AnyTokenContains(Parser, "ORDER BY")) SortRows();
+    if (Parser.IndexOf("AS") >= 0) RenameColumns();
+  } catch (const std::exception&) {
+    log.LogError(msg::kUnknownWord);
+  }
+  // LastError is cleared only when a run begins, so an error reported by
+  // an earlier statement of the run also ends this one as a message grid.
+  if (log.LastError.empty())
+    log.Add(msg::kSuccess);
+  else
+    SetMessage(log.LastError);
+}
+
+void TStrGrid::ProjectHeader(const std::string& line) {
+  ParseHeaderLine(line);  // a lastid that is no whole number fails the statement
+  SelectAll = Parser.Get(1) == "*";
+  if (SelectAll) {
+    ResultColumnCount = ColCount;
+    for (int i = 0; i < FieldNames.Count(); ++i) StringList::Add(FieldNames.Get(i));
+  } else {
+    // A listed name without a field ends the titles here; the statement
+    // goes on, and fails at the first record that qualifies.
+    try {
+      tAwkline names(Parser.Get(1), kCommaSet);
+      ResultColumnCount = names.Count();
+      // A later field overwrites an earlier one of the same name.
+      for (int i = 0; i < FieldNames.Count(); ++i)
+        for (int j = 0; j < names.Count(); ++j)
+          if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
+      // Titles are spelled as the table spells them.
+      for (int j = 0; j < names.Count(); ++j) {
+        const std::optional<int> field = Columns.Get(j);
+        if (!field) throw ListIndexError("no field for listed column " + names.Get(j));
+        StringList::Add(FieldNames.Get(*field));
+      }
+    } catch (const std::exception&) {
+      CurrentLog().LogError(msg::kInSelect);
+    }
+  }
+  Where = BuildCondition();
+}
+
+void TStrGrid::ProjectRecord(TextReader& source, std::string& line) {
+  const RecordBlock block = ReadRecordBlock(source, line);
+  if (!RecordMatches(block.values)) return;
+  for (int j = 0; j < ResultColumnCount; ++j) {
+    if (SelectAll) {
+      StringList::Add(block.values.Get(j));
+    } else {
+      const std::optional<int> field = Columns.Get(j);
+      if (!field) throw ListIndexError("no field for listed column");
+      StringList::Add(block.values.Get(*field));
+    }
+  }
+  ++RowCount;
+}
+
+void TStrGrid::SortRows() {
+  TLogFile& log = CurrentLog();
+  OrderColumn = -1;
+  // The merged token is looked for exactly; when "ORDER BY" only stood
+  // inside another token, token 0 is taken as the sort column.
+  int k = 0;
+  for (int i = 0; i < Parser.Count(); ++i)
+    if (Parser.Get(i) == "ORDER BY") {
+      k = i + 1;
+      break;
+    }
+  if (k >= Parser.Count()) {
+    log.LogError(msg::kMissedOrderParam);
+    return;
+  }
+  // The sort column is found among the result titles, before AS renames.
+  for (int j = 0; j < ColCount; ++j)
+    if (SameText(Cell(j, 0), Parser.Get(k))) {
+      OrderColumn = j;
+      break;
+    }
+  if (OrderColumn == -1) {
+    log.LogError(msg::kBadOrderParam);
+    return;
+  }
+  ResolveOrderType();
+
+  StringList header;
+  for (int j = 0; j < ColCount; ++j) header.Add(Cell(j, 0));
+  std::vector<StringList> rows;
+  rows.reserve(RowCount > 1 ? RowCount - 1 : 0);
+  for (int r = 1; r < RowCount; ++r) {
+    StringList row;
+    for (int j = 0; j < ColCount; ++j) row.Add(Cell(j, r));
+    rows.push_back(std::move(row));
+  }
+  // Rows that compare equal keep their file order.
+  std::vector<int> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&rows](int a, int b) { return CompareRows(rows[a], rows[b]) < 0; });
+
+  Clear();
+  for (int j = 0; j < header.Count(); ++j) StringList::Add(header.Get(j));
+  for (int r : order)
+    for (int j = 0; j < rows[r].Count(); ++j) StringList::Add(rows[r].Get(j));
+}
+
+void TStrGrid::ResolveOrderType() {
+  const std::string& title = Cell(OrderColumn, 0);
+  int field = -1;
+  for (int i = 0; i < FieldNames.Count(); ++i)
+    if (SameText(FieldNames.Get(i), title)) {
+      field = i;
+      break;
+    }
+  if (field < 0) CurrentLog().LogError(msg::kOrderTypeNotFound);
+  // Fails for field -1, and for a table with fewer type names than fields.
+  const std::string type = UpperCase(FieldTypes.Get(field));
+  if (type == "AUTOINC" || type == "INTEGER")
+    OrderFieldType = kOrderWholeNumber;
+  else if (type == "BOOLEAN")
+    OrderFieldType = kOrderBoolean;
+  else if (type == "DATETIME")
+    OrderFieldType = kOrderDateTime;
+  else if (type == "FLOAT")
+    OrderFieldType = kOrderFloat;
+  else if (type == "STRING")
+    OrderFieldType = kOrderText;
+  else
+    OrderFieldType = kOrderUnknown;
+}
+
+void TStrGrid::RenameColumns() {
+  const int as = Parser.IndexOf("AS");
+  // AS as the last token fails the statement here.
+  tAwkline titles(Parser.Get(as + 1), kCommaSet);
+  // Titles beyond the last column are ignored.
+  for (int i = 0; i < titles.Count() && i < ColCount; ++i) Put(i, titles.Get(i));
+}
+
+// Reports its own failures, once per comparison, and then counts the two
+// rows as equal; nothing leaves it.
+int32_t TStrGrid::CompareRows(const StringList& a, const StringList& b) {
+  try {
+    switch (OrderFieldType) {
+      case kOrderBoolean:
+      case kOrderDateTime:
+      case kOrderFloat:
+        return 0;
+      case kOrderWholeNumber: {
+        const int32_t x = StrToInt(a.Get(OrderColumn));
+        const int32_t y = StrToInt(b.Get(OrderColumn));
+        return x > y ? 1 : (x < y ? -1 : 0);
+      }
+      case kOrderText:
+        return CompareTextIgnoringCase(a.Get(OrderColumn), b.Get(OrderColumn));
+      default:
+        CurrentLog().LogError(msg::kUnknownOrderType);
+        return 0;
+    }
+  } catch (const std::exception&) {
+    CurrentLog().LogError(msg::kDataType);
+    return 0;
+  }
+}
+
 }  // namespace qv
-namespace qv { int32_t OrderColumn = -1; uint8_t OrderFieldType = 0; }
+
+namespace qv {
+int32_t OrderColumn = -1;
+uint8_t OrderFieldType = 0;
+}  // namespace qv
