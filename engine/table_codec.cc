@@ -89,12 +89,11 @@ std::string TStrGrid::StripQuotes(std::string_view value) {
 }
 
 TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
-  std::string upper = UpperCase(line);
   LineKinds kinds;
-  kinds.header = Contains(upper, "<TABLE");
-  kinds.record = Contains(upper, "<RECORD");
-  kinds.record_end = Contains(upper, "</RECORD");
-  kinds.closing = Contains(upper, "</TABLE");
+  kinds.header = ContainsUpper(line, "<TABLE");
+  kinds.record = ContainsUpper(line, "<RECORD");
+  kinds.record_end = ContainsUpper(line, "</RECORD");
+  kinds.closing = ContainsUpper(line, "</TABLE");
   return kinds;
 }
 

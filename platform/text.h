@@ -28,4 +28,19 @@ inline bool Contains(std::string_view text, std::string_view piece) {
   return text.find(piece) != std::string_view::npos;
 }
 
+// Whether `text`, upper-cased, contains `upper`, which must already be in
+// upper case. No copy is made: table files are classified line by line.
+inline bool ContainsUpper(std::string_view text, std::string_view upper) {
+  if (upper.empty()) return true;
+  if (upper.size() > text.size()) return false;
+  const char first = upper[0];
+  for (size_t i = 0; i + upper.size() <= text.size(); ++i) {
+    if (UpCaseChar(text[i]) != first) continue;
+    size_t k = 1;
+    while (k < upper.size() && UpCaseChar(text[i + k]) == upper[k]) ++k;
+    if (k == upper.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace qv
