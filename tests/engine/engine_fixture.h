@@ -109,6 +109,12 @@ class EngineTest : public ::testing::Test {
     grid->Execute(script);
     return grid;
   }
+  // The single message a script of one statement leaves.
+  std::string Message(const std::string& script) {
+    auto grid = Run(script);
+    EXPECT_TRUE(grid->IsMessageGrid()) << script;
+    return grid->Count() > 1 ? grid->Get(1) : "";
+  }
   // The text of the newest log line after its time stamp.
   std::string NewestLogText() const {
     if (log_.Count() == 0) return "";

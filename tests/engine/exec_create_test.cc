@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 class CreateTableTest : public testing::EngineTest {
  protected:
-  // The single message a script of one statement leaves.
-  std::string Message(const std::string& script) {
-    auto grid = Run(script);
-    EXPECT_TRUE(grid->IsMessageGrid()) << script;
-    return grid->Count() > 1 ? grid->Get(1) : "";
-  }
   std::string Table(const std::string& header) {
     return Crlf({kProlog, header, "</table>"});
   }

@@ -12,15 +12,7 @@ using testing::TableText;
 using Strings = std::vector<std::string>;
 using Records = std::vector<std::vector<std::string>>;
 
-class InsertTest : public testing::EngineTest {
- protected:
-  // The single message a script of one statement leaves.
-  std::string Message(const std::string& script) {
-    auto grid = Run(script);
-    EXPECT_TRUE(grid->IsMessageGrid()) << script;
-    return grid->Count() > 1 ? grid->Get(1) : "";
-  }
-};
+class InsertTest : public testing::EngineTest {};
 
 TEST_F(InsertTest, CreateAndInsertsWriteTheTableByteForByte) {
   auto grid =
