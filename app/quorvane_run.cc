@@ -32,8 +32,6 @@ bool RunScript(qv::TStrGrid& grid, const std::string& script) {
   try {
     grid.Execute(script);
     return true;
-  } catch (const qv::EngineError& e) {
-    std::cerr << "quorvane-run: the run ended early: " << e.what() << '\n';
   } catch (const std::exception& e) {
     std::cerr << "quorvane-run: the run ended early: " << e.what() << '\n';
   }

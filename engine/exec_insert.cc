@@ -7,6 +7,7 @@
 // parentheses, so the statement is read by position: token 3 is either
 // VALUES (values by field position in token 4) or the listed columns,
 // whose values are token 5.
+#include <climits>
 #include <exception>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -35,7 +37,12 @@ void TStrGrid::ExecInsert() {
       const LineKinds kinds = ClassifyLine(line);
       if (kinds.header) {
         // The header written back names the id the new record gets.
-        if (ParseHeaderLine(line)) line = BuildHeaderLine();
+        if (ParseHeaderLine(line)) {
+          // Past the largest id the count would wrap to a negative id that
+          // later inserts hand out again; the insert fails instead.
+          if (NextId == INT32_MIN) throw ConvertError("No auto-increment id left");
+          line = BuildHeaderLine();
+        }
         target.WriteLine(line);
         if (!values_read) {
           values_read = true;

@@ -77,7 +77,9 @@ bool TStrGrid::ParseHeaderLine(const std::string& line) {
   tAwkline type_names(types, kCommaSet);
   for (int i = 0; i < type_names.Count(); ++i) FieldTypes.Add(type_names.Get(i));
   if (!has_lastid) return false;
-  NextId = StrToInt(lastid) + 1;
+  // Computed in 64 bits: the last possible id wraps around to the lowest
+  // value instead of overflowing; INSERT refuses to hand that one out.
+  NextId = static_cast<int32_t>(static_cast<int64_t>(StrToInt(lastid)) + 1);
   return true;
 }
 

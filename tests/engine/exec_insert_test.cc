@@ -119,6 +119,17 @@ TEST_F(InsertTest, FailuresChangeNoTable) {
   EXPECT_EQ(grid->BackupFile, "t.xml.bak");
   EXPECT_EQ(db_.Read("t.xml"), broken);
   EXPECT_EQ(db_.Read("t.xml.bak"), broken);
+
+  // With the largest id handed out there is no next one: the insert fails
+  // rather than wrapping to a negative id, while the table stays readable.
+  const std::string full =
+      TableText(R"(<table fields="id,name" types="autoinc,string" lastid="2147483647">)",
+                {{"2147483647", "Ann"}});
+  db_.Write("t.xml", full);
+  EXPECT_EQ(Message("INSERT INTO t VALUES (0, Bob)"), msg::kFindingTable);
+  EXPECT_EQ(db_.Read("t.xml"), full);
+  auto select = Run("SELECT name FROM t");
+  EXPECT_EQ(Items(*select), (Strings{"name", "Ann"}));
 }
 
 TEST_F(InsertTest, AnEarlierErrorOfTheRunIsTheResultOfALaterInsert) {
