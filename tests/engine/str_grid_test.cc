@@ -86,6 +86,59 @@ TEST_F(ScriptRunTest, ConsecutiveMessagesCollectInOneResultColumn) {
   EXPECT_EQ(grid->RowCount, 4);
 }
 
+TEST_F(ScriptRunTest, TheLastResultShowsUnlessMessagesFollowOneAnother) {
+  struct Case {
+    const char* script;
+    Strings items;
+    int cols, rows;
+  } cases[] = {
+      {"CREATE TABLE people (id INT AUTO_INCREMENT, name TEXT);"
+       "INSERT INTO people (name) VALUES ('Ann'); SELECT name FROM people",
+       {"name", "Ann"},
+       1,
+       2},
+      {"INSERT INTO people (name) VALUES ('Bob'); INSERT INTO people (name) VALUES "
+       "('Cy');"
+       "INSERT INTO people (name) VALUES ('Di')",
+       {"Result", "1", "2", "3", ""},
+       1,
+       4},
+      {"SELECT id, name FROM people WHERE id = 0; foo",
+       {"Result", msg::kUnknownWord, ""},
+       1,
+       2},
+  };
+  for (const auto& c : cases) {
+    auto grid = Run(c.script);
+    EXPECT_EQ(Items(*grid), c.items) << c.script;
+    EXPECT_EQ(grid->ColCount, c.cols) << c.script;
+    EXPECT_EQ(grid->RowCount, c.rows) << c.script;
+  }
+}
+
+TEST_F(ScriptRunTest, TheFirstStatementThatWroteABackupNamesTheUndo) {
+  db_.Write("one.xml", testing::TableText(R"(<table fields="aa" types="string">)", {}));
+  db_.Write("two.xml", testing::TableText(R"(<table fields="aa" types="string">)", {}));
+  auto grid =
+      Run("SELECT * FROM one; INSERT INTO two VALUES (x); INSERT INTO one VALUES (y)");
+  EXPECT_EQ(grid->TableFile, "two.xml");
+  EXPECT_EQ(grid->BackupFile, "two.xml.bak");
+}
+
+TEST_F(ScriptRunTest, ARelativeDatabaseFolderServesEveryStatement) {
+  db_.Write("people.xml", testing::PeopleTable());
+  auto folder = std::filesystem::path(db_.Path()).parent_path();
+  auto before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.parent_path());
+  log_.LastError.clear();
+  TStrGrid grid;
+  grid.DataBasePath = folder.filename().string() + "/";
+  grid.Execute("DELETE FROM people WHERE id = 0; SELECT name FROM people");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(Items(grid), (Strings{"name", "bob", "Cy"}));
+  EXPECT_EQ(log_.LastError, "");
+}
+
 TEST_F(ScriptRunTest, AMissingTokenEndsTheRunAtOnce) {
   // DROP TABLE without a name reads a token the statement lacks; the
   // CREATE after it never runs.
