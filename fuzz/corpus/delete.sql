@@ -1,0 +1,2 @@
+DELETE FROM people WHERE id < 1;
+DELETE FROM notype;

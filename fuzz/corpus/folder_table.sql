@@ -1,0 +1,1 @@
+select * from folder; insert into folder values (1); delete from folder; update folder set a = 1; drop table folder; create table folder (a int)

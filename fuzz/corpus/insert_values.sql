@@ -1,0 +1,1 @@
+INSERT INTO people VALUES (0, 'Dan', 51);

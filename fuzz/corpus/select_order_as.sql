@@ -1,0 +1,1 @@
+SELECT DISTINCT name, age FROM people ORDER BY age AS who, years;
