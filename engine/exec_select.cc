@@ -59,6 +59,29 @@ int32_t CompareTextIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// A stable bottom-up merge sort of row numbers. Unlike the standard sorts
+// it stays well defined when the comparer is inconsistent, as it is when
+// some values of a number column are no whole numbers and so compare equal
+// to every other value.
+template <typename Less>
+void StableMergeSort(std::vector<int>& items, Less less) {
+  const size_t n = items.size();
+  std::vector<int> merged(n);
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(lo + width, n);
+      const size_t hi = std::min(lo + 2 * width, n);
+      size_t i = lo, j = mid, k = lo;
+      // The left run wins ties, which keeps equal rows in file order.
+      while (i < mid && j < hi)
+        merged[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+      while (i < mid) merged[k++] = items[i++];
+      while (j < hi) merged[k++] = items[j++];
+    }
+    items.swap(merged);
+  }
+}
+
 }  // namespace
 
 void TStrGrid::ExecSelect() {
@@ -178,8 +201,8 @@ void TStrGrid::SortRows() {
   // Rows that compare equal keep their file order.
   std::vector<int> order(rows.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&rows](int a, int b) { return CompareRows(rows[a], rows[b]) < 0; });
+  StableMergeSort(order,
+                  [&rows](int a, int b) { return CompareRows(rows[a], rows[b]) < 0; });
 
   Clear();
   for (int j = 0; j < header.Count(); ++j) StringList::Add(header.Get(j));
