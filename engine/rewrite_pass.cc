@@ -4,7 +4,8 @@
 // beside it that replaces the table file only once it is complete. So a
 // pass that fails at any point leaves the table file holding exactly the
 // bytes of the backup, and no record is lost even when the next change
-// replaces the backup.
+// replaces the backup. Each scratch file is created under a fresh hidden
+// name of its own, so no other file of the folder is ever touched.
 #include <exception>
 
 #include "engine/log_file.h"
@@ -26,19 +27,22 @@ bool TStrGrid::BackupStep() {
 namespace {
 
 // Puts the backup's bytes back in place of the table file. The copy goes
-// through the scratch file so the table file is never seen half-written;
-// when the scratch file cannot be used, the copy goes straight to the
-// table file. Should even that fail (a full disk), the backup itself is
-// moved back: the table is whole again, though no backup is left to undo.
+// through a scratch file so the table file is never seen half-written;
+// when no scratch file can be made, the copy goes straight to the table
+// file. Should even that fail (a full disk), the backup itself is moved
+// back: the table is whole again, though no backup is left to undo.
 // Returns whether the backup is still in place.
-bool RestoreTable(const std::string& table, const std::string& backup,
-                  const std::string& scratch) {
+bool RestoreTable(const std::string& folder, const std::string& table_file,
+                  const std::string& backup) {
+  const std::string table = folder + table_file;
+  std::string scratch;
   try {
+    scratch = CreateScratchFile(folder, table_file);
     CopyFile(backup, scratch);
     if (RenameFile(scratch, table)) return true;
   } catch (const std::exception&) {
   }
-  DeleteFile(scratch);
+  if (!scratch.empty()) DeleteFile(scratch);
   try {
     CopyFile(backup, table);
     return true;
@@ -56,9 +60,10 @@ bool TStrGrid::RewritePass(const LineHandler& handle) {
   }
   const std::string table = DataBasePath + TableFile;
   const std::string backup = DataBasePath + BackupFile;
-  const std::string scratch = table + ".new";
+  std::string scratch;
   try {
     TextReader source(backup);
+    scratch = CreateScratchFile(DataBasePath, TableFile);
     TextWriter target(scratch);
     std::string line;
     while (source.ReadLine(line)) {
@@ -69,8 +74,8 @@ bool TStrGrid::RewritePass(const LineHandler& handle) {
     if (!RenameFile(scratch, table)) throw InOutError("Cannot replace " + table);
     return true;
   } catch (const std::exception&) {
-    DeleteFile(scratch);
-    if (!RestoreTable(table, backup, scratch)) BackupFile.clear();
+    if (!scratch.empty()) DeleteFile(scratch);
+    if (!RestoreTable(DataBasePath, TableFile, backup)) BackupFile.clear();
     CurrentLog().LogError(msg::kFindingTable);
     return false;
   }

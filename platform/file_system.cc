@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "platform/errors.h"
 
@@ -49,6 +51,24 @@ void CopyFile(const std::string& from, const std::string& to) {
     ::unlink(to.c_str());  // leave no partial copy behind
     throw InOutError("Cannot copy " + from + " to " + to);
   }
+}
+
+std::string CreateScratchFile(const std::string& folder, const std::string& stem) {
+  static std::mt19937 random{std::random_device{}()};
+  static const char kHex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder + "." + stem + ".";
+    for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
+    name += ".tmp";
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST)
+      throw InOutError("Cannot create " + name + ": " + std::strerror(errno));
+  }
+  throw InOutError("Cannot create a scratch file in " + folder);
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

@@ -16,6 +16,11 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Copies the bytes of `from` into a new file `to`; raises InOutError,
 // leaving no partial `to` behind.
 void CopyFile(const std::string& from, const std::string& to);
+// Creates a new, empty file in `folder` (which ends in "/") under a name
+// that no entry has yet, "." + `stem` + "." + six random hex digits +
+// ".tmp", and returns its path. The file is created exclusively, so no
+// existing file is ever reused. Raises InOutError when it cannot.
+std::string CreateScratchFile(const std::string& folder, const std::string& stem);
 // Names of every entry of `folder` ("." and ".." excepted), in the order
 // the file system lists them; raises InOutError when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);

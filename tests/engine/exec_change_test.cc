@@ -230,5 +230,22 @@ TEST_F(ExecChangeTest, NoLimitOnTheNumberOfRecords) {
   EXPECT_EQ(db_.Read("people.xml"), TableText(header, kept));
 }
 
+// A change of people touches people.xml and people.xml.bak only: any other
+// file of the folder, whatever its name, keeps its bytes.
+TEST_F(ExecChangeTest, ChangeLeavesOtherFilesOfTheFolderAlone) {
+  const std::vector<std::string> cases = {
+      "DELETE FROM people WHERE age < 20",
+      "UPDATE people SET age = 18 WHERE id = 1",
+      "DELETE FROM people WHERE nosuch = 1",  // a pass that fails
+      "INSERT INTO people (name) VALUES ('Di')",
+  };
+  for (const std::string& sql : cases) {
+    db_.Write("people.xml", PeopleTable());
+    db_.Write("people.xml.new", "notes kept beside the table\r\n");
+    Run(sql);
+    EXPECT_EQ(db_.Read("people.xml.new"), "notes kept beside the table\r\n") << sql;
+  }
+}
+
 }  // namespace
 }  // namespace qv

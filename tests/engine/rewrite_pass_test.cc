@@ -1,6 +1,9 @@
 // The backup step and the rewrite pass shared by every changing statement.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "engine/messages.h"
@@ -45,28 +48,33 @@ class RewritePassTest : public testing::EngineTest {
 
 TEST_F(RewritePassTest, CopiesUnhandledLinesAndKeepsTheOldTableAsBackup) {
   int records = 0;
-  bool ok = grid_.RewritePass([&](std::string& line, TextReader& source, TextWriter& target) {
-    if (TStrGrid::ClassifyLine(line).header) {
-      grid_.ParseHeaderLine(line);
-      return false;
-    }
-    if (TStrGrid::ClassifyLine(line).record) {
-      auto block = grid_.ReadRecordBlock(source, line);
-      ++records;
-      if (block.values.Get(1) == "bob") return true;  // left out
-      for (int i = 0; i < block.lines.Count(); ++i) target.WriteLine(block.lines.Get(i));
-      return true;
-    }
-    return false;
-  });
+  bool ok =
+      grid_.RewritePass([&](std::string& line, TextReader& source, TextWriter& target) {
+        if (TStrGrid::ClassifyLine(line).header) {
+          grid_.ParseHeaderLine(line);
+          return false;
+        }
+        if (TStrGrid::ClassifyLine(line).record) {
+          auto block = grid_.ReadRecordBlock(source, line);
+          ++records;
+          if (block.values.Get(1) == "bob") return true;  // left out
+          for (int i = 0; i < block.lines.Count(); ++i)
+            target.WriteLine(block.lines.Get(i));
+          return true;
+        }
+        return false;
+      });
   EXPECT_TRUE(ok);
   EXPECT_EQ(records, 3);
-  EXPECT_EQ(db_.Read("people.xml"),
-            testing::TableText(R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
-                               {{"0", "Ann", "42"}, {"2", "Cy", "30"}}));
+  EXPECT_EQ(
+      db_.Read("people.xml"),
+      testing::TableText(
+          R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
+          {{"0", "Ann", "42"}, {"2", "Cy", "30"}}));
   EXPECT_EQ(db_.Read("people.xml.bak"), original_);
   EXPECT_EQ(grid_.BackupFile, "people.xml.bak");
   EXPECT_EQ(log_.LastError, "");
+  EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
 }
 
 TEST_F(RewritePassTest, WithoutATableFileNothingIsTouched) {
@@ -96,18 +104,46 @@ TEST_F(RewritePassTest, AFailureWhileALineIsHandledRestoresTheTable) {
   }
 }
 
-TEST_F(RewritePassTest, ATableFileThatCannotBeWrittenRestoresTheTable) {
-  std::filesystem::create_directory(db_.Path() + "people.xml.new");
-  EXPECT_FALSE(FailAt(&TStrGrid::LineKinds::closing));
-  std::filesystem::remove(db_.Path() + "people.xml.new");
-  ExpectRestored();
+TEST_F(RewritePassTest, AWriteThatFailsRestoresTheTable) {
+  // No file of this process may grow beyond the table's size, so writing
+  // the grown table fails: in the middle of the pass, or only when the
+  // last bytes are flushed at the close. The restored copy still fits.
+  for (size_t extra : {size_t{1} << 20, size_t{3}}) {
+    db_.Write("people.xml", original_);
+    grid_.BackupFile.clear();
+    log_.LastError.clear();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = original_.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool ok =
+        grid_.RewritePass([extra](std::string& line, TextReader&, TextWriter& target) {
+          if (TStrGrid::ClassifyLine(line).closing)
+            target.WriteLine(std::string(extra, 'x'));
+          return false;
+        });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok) << extra;
+    ExpectRestored();
+  }
 }
 
-TEST_F(RewritePassTest, AFullDiskIsAFailureNotASuccess) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::filesystem::create_symlink("/dev/full", db_.Path() + "people.xml.new");
-  EXPECT_FALSE(grid_.RewritePass([](std::string&, TextReader&, TextWriter&) { return false; }));
-  ExpectRestored();
+TEST_F(RewritePassTest, OtherFilesOfTheFolderAreNeverTouched) {
+  // Entries whose names a scratch file might have had stay as they are,
+  // whether the pass succeeds or fails.
+  db_.Write("people.xml.new", "notes\r\n");
+  std::filesystem::create_directory(db_.Path() + "people.xml.tmp");
+  auto copy = [](std::string&, TextReader&, TextWriter&) { return false; };
+  EXPECT_TRUE(grid_.RewritePass(copy));
+  EXPECT_EQ(db_.Read("people.xml"), original_);
+  EXPECT_FALSE(FailAt(&TStrGrid::LineKinds::record));
+  EXPECT_EQ(db_.Read("people.xml"), original_);
+  EXPECT_EQ(db_.Read("people.xml.new"), "notes\r\n");
+  EXPECT_EQ(db_.Entries(),
+            (std::vector<std::string>{"people.xml", "people.xml.bak", "people.xml.new",
+                                      "people.xml.tmp"}));
 }
 
 TEST_F(RewritePassTest, AnUnreadableBackupLeavesTheTableAsItWas) {
