@@ -49,6 +49,17 @@ std::optional<std::string> ColumnType(const std::string& name, const StringList&
   return std::nullopt;
 }
 
+// The table file of the folder whose name equals `table_file` with a-z
+// case ignored, as the folder spells it; empty when none. Only a file is a
+// table file: a folder of that name is neither dropped nor taken for an
+// existing table. Raises InOutError when the folder cannot be listed.
+std::string FindExistingTableFile(const std::string& folder,
+                                  const std::string& table_file) {
+  for (const std::string& entry : ListFolder(folder))
+    if (SameText(entry, table_file) && FileExists(folder + entry)) return entry;
+  return "";
+}
+
 }  // namespace
 
 // A name with "/" would reach outside the database folder, and one with a
@@ -68,7 +79,7 @@ void TStrGrid::ExecCreate() {
   const std::string path = DataBasePath + TableFile;
   bool created = false;
   try {
-    if (!FindTableFile(TableFile).empty()) {
+    if (!FindExistingTableFile(DataBasePath, TableFile).empty()) {
       log.LogError(msg::kExistingTable);
       SetMessage(log.LastError);
       return;
@@ -120,7 +131,7 @@ void TStrGrid::ExecDrop() {
   std::string found;
   if (IsSafeTableName(TableName(TableFile))) {
     try {
-      found = FindTableFile(TableFile);
+      found = FindExistingTableFile(DataBasePath, TableFile);
     } catch (const std::exception&) {
       // A folder that cannot be listed holds no table we could move.
     }

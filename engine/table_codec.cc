@@ -139,8 +139,16 @@ TStrGrid::RecordBlock TStrGrid::ReadRecordBlock(TextReader& source,
 
 void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {
   target.WriteLine("\t<record>");
-  for (int i = 0; i < values.Count(); ++i)
-    target.WriteLine("\t\t<field>" + values.Get(i) + "</field>");
+  for (int i = 0; i < values.Count(); ++i) {
+    // A field line holds one value and no line break. A value in double
+    // quotes may hold one; written as it stands it would split the field
+    // line and shift the record's later values, or even add records, so
+    // each CR and LF is written as a blank.
+    std::string line = "\t\t<field>" + values.Get(i) + "</field>";
+    for (char& c : line)
+      if (c == '\r' || c == '\n') c = ' ';
+    target.WriteLine(line);
+  }
   target.WriteLine("\t</record>");
 }
 

@@ -187,5 +187,32 @@ TEST_F(DropTableTest, AMissingDatabaseFolderIsReportedByBothStatements) {
   EXPECT_FALSE(db_.Exists("missing"));
 }
 
+TEST_F(CreateTableTest, AFolderNamedLikeATableIsNoTableFile) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      // No table file: nothing is moved, nothing can be undone.
+      {"DROP TABLE people", msg::kTableNotExists},
+      // No table file exists, so the table file is created, which fails.
+      {"CREATE TABLE people (name TEXT)", msg::kFindingTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::filesystem::remove_all(db_.Path() + "people.xml");
+    std::filesystem::remove_all(db_.Path() + "people.xml.bak");
+    std::filesystem::create_directory(db_.Path() + "people.xml");
+
+    auto grid = Run(c.script);
+    ASSERT_TRUE(grid->IsMessageGrid());
+    EXPECT_EQ(grid->Get(1), c.message);
+    EXPECT_EQ(log_.LastError, c.message);
+    EXPECT_EQ(grid->BackupFile, "");
+    EXPECT_TRUE(std::filesystem::is_directory(db_.Path() + "people.xml"));
+    EXPECT_FALSE(db_.Exists("people.xml.bak"));
+  }
+}
+
 }  // namespace
 }  // namespace qv

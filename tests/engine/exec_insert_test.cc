@@ -140,6 +140,13 @@ TEST_F(InsertTest, AnEarlierErrorOfTheRunIsTheResultOfALaterInsert) {
   EXPECT_EQ(db_.Read("t.xml"), TableText(header, {{"1"}}));
 }
 
+TEST_F(InsertTest, ALineBreakInAValueCannotSplitTheRecord) {
+  const std::string header = R"(<table fields="name,city" types="string,string">)";
+  db_.Write("people.xml", TableText(header, {}));
+  EXPECT_EQ(Message("INSERT INTO people VALUES (\"Ann\r\nLee\", 'Oslo')"), msg::kSuccess);
+  EXPECT_EQ(db_.Read("people.xml"), TableText(header, {{"Ann  Lee", "Oslo"}}));
+}
+
 TEST_F(InsertTest, ListsReachEveryFieldOfAWideTable) {
   // 300 fields, listed in reverse order, each value named after its field.
   std::string fields, columns, values;

@@ -32,7 +32,8 @@ TEST(TableCodec, BuildHeaderLineWritesLastidOnlyForLowerCaseAutoinc) {
 
 TEST(TableCodec, ParseHeaderLineFillsTheFieldLists) {
   TStrGrid grid;
-  EXPECT_TRUE(grid.ParseHeaderLine(R"(<table fields="id,name" types="autoinc,string" lastid="1">)"));
+  EXPECT_TRUE(grid.ParseHeaderLine(
+      R"(<table fields="id,name" types="autoinc,string" lastid="1">)"));
   EXPECT_EQ(Items(grid.FieldNames), (Strings{"id", "name"}));
   EXPECT_EQ(Items(grid.UpperFieldNames), (Strings{"ID", "NAME"}));
   EXPECT_EQ(Items(grid.FieldTypes), (Strings{"autoinc", "string"}));
@@ -57,8 +58,8 @@ TEST(TableCodec, ParseHeaderLineEdgeCases) {
       {R"(<table fields="" types="">)", false, -1, {}, {}},
       {R"(<table fields="a,,b" types="x,y,">)", false, -1, {"a", "", "b"}, {"x", "y"}},
       {R"(<table   types="t" fields="f">)", false, -1, {"f"}, {"t"}},  // any order
-      {R"(<table fields="a" fields="b">)", false, -1, {"b"}, {}},  // later piece wins
-      {R"(<table fields=a>)", false, -1, {}, {}},                  // no quotes: empty
+      {R"(<table fields="a" fields="b">)", false, -1, {"b"}, {}},      // later piece wins
+      {R"(<table fields=a>)", false, -1, {}, {}},                      // no quotes: empty
   };
   for (const auto& c : cases) {
     TStrGrid grid;
@@ -81,7 +82,7 @@ TEST(TableCodec, ParseHeaderLineRejectsALastidThatIsNoWholeNumber) {
 TEST(TableCodec, StripQuotesRemovesOneQuoteAtEachEnd) {
   struct Case {
     std::string in, out;
-  } cases[] = {{"'abc'", "abc"}, {"\"abc'", "abc"}, {"'", ""},       {"", ""},
+  } cases[] = {{"'abc'", "abc"}, {"\"abc'", "abc"}, {"'", ""},        {"", ""},
                {"ab'c", "ab'c"}, {"''x''", "'x'"},  {"abc\"", "abc"}, {"\"", ""}};
   for (const auto& c : cases) EXPECT_EQ(TStrGrid::StripQuotes(c.in), c.out) << c.in;
 }
@@ -132,9 +133,9 @@ class RecordBlockTest : public testing::EngineTest {
 
 TEST_F(RecordBlockTest, ReadsOneValuePerField) {
   std::string next;
-  auto block = ReadFirst(
-      Crlf({"\t<record>", "\t\t<field>0</field>", "\t\t<field>Ann</field>", "\t</record>", "</table>"}),
-      2, &next);
+  auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field>0</field>",
+                               "\t\t<field>Ann</field>", "\t</record>", "</table>"}),
+                         2, &next);
   EXPECT_EQ(Items(block.values), (Strings{"0", "Ann"}));
   EXPECT_EQ(Items(block.lines), (Strings{"\t<record>", "\t\t<field>0</field>",
                                          "\t\t<field>Ann</field>", "\t</record>"}));
@@ -144,9 +145,9 @@ TEST_F(RecordBlockTest, ReadsOneValuePerField) {
 
 TEST_F(RecordBlockTest, ShortBlockGivesEmptyTrailingValuesAndIsConsumedWhole) {
   std::string next;
-  auto block = ReadFirst(
-      Crlf({"\t<record>", "\t\t<field>a</field>", "\t\t<field>b</field>", "\t</record>", "</table>"}),
-      3, &next);
+  auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field>a</field>",
+                               "\t\t<field>b</field>", "\t</record>", "</table>"}),
+                         3, &next);
   EXPECT_EQ(Items(block.values), (Strings{"a", "b", ""}));
   EXPECT_EQ(next, "</table>");
 }
@@ -156,9 +157,10 @@ TEST_F(RecordBlockTest, ShortBlockGivesEmptyTrailingValuesAndIsConsumedWhole) {
 // the main loop meets whatever follows as ordinary lines.
 TEST_F(RecordBlockTest, LongBlockLeavesTheLinesAfterItsLastValueToTheCaller) {
   std::string next;
-  auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field>a</field>", "\t\t<field>b</field>",
-                               "\t\t<field>c</field>", "\t\t<field>d</field>", "\t</record>"}),
-                         2, &next);
+  auto block =
+      ReadFirst(Crlf({"\t<record>", "\t\t<field>a</field>", "\t\t<field>b</field>",
+                      "\t\t<field>c</field>", "\t\t<field>d</field>", "\t</record>"}),
+                2, &next);
   EXPECT_EQ(Items(block.values), (Strings{"a", "b"}));
   EXPECT_EQ(last_, "\t\t<field>c</field>");
   EXPECT_EQ(next, "\t\t<field>d</field>");
@@ -180,13 +182,13 @@ TEST_F(RecordBlockTest, BlockCutShortByTheEndOfTheFile) {
 TEST_F(RecordBlockTest, WrittenBlockReadsBack) {
   {
     TextWriter out(db_.Path() + "w.xml");
-    StringList values{"0", "", "New York"};
+    StringList values{"0", "", "New\r\nYork"};
     TStrGrid::WriteRecordBlock(out, values);
     out.Close();
   }
   EXPECT_EQ(db_.Read("w.xml"),
             Crlf({"\t<record>", "\t\t<field>0</field>", "\t\t<field></field>",
-                  "\t\t<field>New York</field>", "\t</record>"}));
+                  "\t\t<field>New  York</field>", "\t</record>"}));
 }
 
 }  // namespace
