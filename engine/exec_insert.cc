@@ -32,10 +32,16 @@ void TStrGrid::ExecInsert() {
   TLogFile& log = CurrentLog();
   bool written = false;
   try {
-    bool values_read = false;
+    // Where the pass stands: field lines are copied as they are, so a
+    // stored value holding "<table" or "</table" must not be taken for
+    // the header or the closing line. Only lines outside record blocks
+    // count, and only the first header line.
+    bool in_block = false;
+    bool header_seen = false;
     written = RewritePass([&](std::string& line, TextReader&, TextWriter& target) {
       const LineKinds kinds = ClassifyLine(line);
-      if (kinds.header) {
+      if (kinds.header && !in_block && !header_seen) {
+        header_seen = true;
         // The header written back names the id the new record gets.
         if (ParseHeaderLine(line)) {
           // Past the largest id the count would wrap to a negative id that
@@ -44,13 +50,10 @@ void TStrGrid::ExecInsert() {
           line = BuildHeaderLine();
         }
         target.WriteLine(line);
-        if (!values_read) {
-          values_read = true;
-          InsertValuesStep();
-        }
+        InsertValuesStep();
         return true;
       }
-      if (kinds.closing) {
+      if (kinds.closing && !in_block) {
         StringList record;
         for (int k = 0; k < ColCount; ++k) {
           if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
@@ -62,6 +65,10 @@ void TStrGrid::ExecInsert() {
         target.WriteLine(line);
         return true;
       }
+      if (kinds.record_end)
+        in_block = false;
+      else if (kinds.record)
+        in_block = true;
       return false;
     });
   } catch (const std::exception&) {

@@ -147,6 +147,24 @@ TEST_F(InsertTest, ALineBreakInAValueCannotSplitTheRecord) {
   EXPECT_EQ(db_.Read("people.xml"), TableText(header, {{"Ann  Lee", "Oslo"}}));
 }
 
+TEST_F(InsertTest, StoredTableTagsAreNoHeaderOrClosingLine) {
+  // Values end at their first "<" when read back, but they are stored as
+  // typed; the next insert must still find the real header and closing line.
+  const std::string header =
+      R"(<table fields="id,name" types="autoinc,string" lastid="-1">)";
+  db_.Write("pp.xml", TableText(header, {}));
+  // A double-quoted token is never cut, so blanks end it before ")".
+  auto grid =
+      Run("INSERT INTO pp VALUES (0, \"<table fields=x>\" ) ;"
+          "INSERT INTO pp VALUES (0, \"</table>\" ) ; INSERT INTO pp VALUES (0, Cy)");
+  EXPECT_EQ(Items(*grid), (Strings{"Result", "0", "1", "2", ""}));
+  EXPECT_EQ(db_.Read("pp.xml"),
+            TableText(R"(<table fields="id,name" types="autoinc,string" lastid="2">)",
+                      {{"0", "<table fields=x>"}, {"1", "</table>"}, {"2", "Cy"}}));
+  auto select = Run("SELECT name FROM pp");
+  EXPECT_EQ(Items(*select), (Strings{"name", "", "", "Cy"}));
+}
+
 TEST_F(InsertTest, ListsReachEveryFieldOfAWideTable) {
   // 300 fields, listed in reverse order, each value named after its field.
   std::string fields, columns, values;
