@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "engine_fixture.h"
 #include "platform/errors.h"
 
@@ -30,9 +32,17 @@ TEST(LogFile, LogErrorSetsLastErrorAndPlainAddLeavesIt) {
   EXPECT_EQ(log.LastError, "Error: Table not exists");
   ASSERT_EQ(log.Count(), 2);
   EXPECT_EQ(TextOf(log.Get(1)), "Error: Table not exists");
-  // date, blank, time, blank, text
-  EXPECT_EQ(log.Get(1).substr(0, LogTimeStamp().size()).find(':') != std::string::npos,
-            true);
+}
+
+TEST(LogFile, LinesAreTheLocalDateATimeWithSecondsAndTheText) {
+  // The program's locale is the C locale here: short date and time with
+  // seconds read 12/22/26 03:49:12.
+  TLogFile log;
+  log.Add("Command finished succesfully");
+  EXPECT_TRUE(std::regex_match(
+      log.Get(0),
+      std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d Command finished succesfully)")))
+      << log.Get(0);
 }
 
 TEST(LogFile, SetPathAppendsOneSlashOnlyWhenMissing) {
