@@ -20,19 +20,6 @@ const StringList& OrEmpty(const StringList* list) {
   return list ? *list : empty;
 }
 
-// Text order of the WHERE test: byte by byte as unsigned 8-bit codes, letter
-// case significant; a text that is the beginning of the other is smaller.
-int CompareText(std::string_view a, std::string_view b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 // The condition's value as written, without the quotes around it: a value
 // that begins with a quote loses its first and its last character, whatever
 // the last one is.

@@ -46,19 +46,6 @@ bool AnyTokenContains(const StringList& tokens, std::string_view text) {
   return false;
 }
 
-// Text order with a-z taken as A-Z, byte by byte as unsigned codes; when
-// one text begins the other, the shorter is smaller.
-int32_t CompareTextIgnoringCase(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(UpCaseChar(a[i]));
-    const auto y = static_cast<unsigned char>(UpCaseChar(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 // A stable bottom-up merge sort of row numbers. Unlike the standard sorts
 // it stays well defined when the comparer is inconsistent, as it is when
 // some values of a number column are no whole numbers and so compare equal

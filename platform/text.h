@@ -28,6 +28,32 @@ inline bool Contains(std::string_view text, std::string_view piece) {
   return text.find(piece) != std::string_view::npos;
 }
 
+namespace text_detail {
+// Byte order through `map`: the first differing mapped code decides, as an
+// unsigned 8-bit value; when one text begins the other, the shorter is smaller.
+template <typename Map>
+int Compare(std::string_view a, std::string_view b, Map map) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(map(a[i]));
+    const auto y = static_cast<unsigned char>(map(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+}  // namespace text_detail
+
+// Text order by unsigned byte codes, letter case significant.
+inline int CompareText(std::string_view a, std::string_view b) {
+  return text_detail::Compare(a, b, [](char c) { return c; });
+}
+
+// The same order with a-z taken as A-Z.
+inline int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
+  return text_detail::Compare(a, b, UpCaseChar);
+}
+
 // Whether `text`, upper-cased, contains `upper`, which must already be in
 // upper case. No copy is made: table files are classified line by line.
 inline bool ContainsUpper(std::string_view text, std::string_view upper) {
