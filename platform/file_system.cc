@@ -87,7 +87,17 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
+namespace {
+std::string& ExecutableFolderOverride() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void SetExecutableFolder(const std::string& folder) { ExecutableFolderOverride() = folder; }
+
 std::string ExecutableFolder() {
+  if (!ExecutableFolderOverride().empty()) return ExecutableFolderOverride();
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "./";

@@ -24,7 +24,11 @@ std::string CreateScratchFile(const std::string& folder, const std::string& stem
 // Names of every entry of `folder` ("." and ".." excepted), in the order
 // the file system lists them; raises InOutError when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);
-// Folder of the running executable, ending in "/".
+// Folder of the running executable, ending in "/", or the folder given to
+// SetExecutableFolder.
 std::string ExecutableFolder();
+// Makes ExecutableFolder() answer `folder` (ending in "/"), so tests can
+// give the program another home; an empty text restores the real one.
+void SetExecutableFolder(const std::string& folder);
 
 }  // namespace qv

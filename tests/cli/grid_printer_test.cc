@@ -1,5 +1,5 @@
 // Text table printing of result grids.
-#include "app/grid_printer.h"
+#include "app/cli/grid_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/grid_printer.h"
+#include "app/cli/grid_printer.h"
 
 #include <algorithm>
 #include <string>

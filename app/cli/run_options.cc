@@ -1,4 +1,4 @@
-#include "app/run_options.h"
+#include "app/cli/run_options.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Command-line arguments of quorvane-run.
-#include "app/run_options.h"
+#include "app/cli/run_options.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/grid_printer.h"
-#include "app/run_options.h"
+#include "app/cli/grid_printer.h"
+#include "app/cli/run_options.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
 #include "platform/errors.h"

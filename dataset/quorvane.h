@@ -1,0 +1,109 @@
+// TQuorvane runs a script against a database folder and serves the result
+// grid it leaves as a read-only dataset of string fields. It owns the log
+// that all engine code reports to (ActiveLog) and keeps the one-step undo
+// state: the table file the last change replaced and the backup that can
+// be put back in its place. At most one instance exists at a time, since
+// the log it makes active is process-wide.
+//
+// Record buffer layout: the field slots in column order (slot i starts at
+// FieldOffsets[i] and is exactly as long as field i's size; a shorter
+// value is followed by a NUL), then a 4-byte bookmark (the row tag), one
+// unused byte and the bookmark flag byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/log_file.h"
+#include "engine/str_grid.h"
+#include "platform/data_set.h"
+#include "platform/string_list.h"
+
+namespace qv {
+
+class TQuorvane : public TDataSet {
+ public:
+  // Creates the log beside the running executable (ExecutableFolder()),
+  // saves it empty as "quorvane.log" and makes it ActiveLog. Raises
+  // InOutError when the log file cannot be created.
+  explicit TQuorvane(TComponent* owner = nullptr);
+  // The same with the log in `log_folder` (ending in "/"); for tests.
+  TQuorvane(TComponent* owner, const std::string& log_folder);
+  ~TQuorvane() override;
+
+  // The script text and the database folder (ending in "/"; it is a plain
+  // prefix of file names). Set them while closed.
+  std::string Sql;
+  std::string DataBase;
+
+  // Takes the undo state from the result grid when it names a backup file;
+  // true when an undo is possible.
+  bool UpdateUndo();
+  // Puts the backup file back in place of the table file, then forgets the
+  // undo state. Failures are ignored.
+  void Undo();
+  // The log's LastError: the last error reported since the last open.
+  std::string LastError() const;
+  // The log's lines, newest first, each followed by CR LF.
+  std::string LogText() const;
+
+  // Read-only views for tests and tools.
+  const TLogFile& LogFile() const { return *log_file_; }
+  const std::string& UndoFolder() const { return undo_folder_; }
+  const std::string& UndoTable() const { return undo_table_; }
+  const std::string& UndoBackup() const { return undo_backup_; }
+  int32_t CurrentRecord() const { return current_record_; }
+  int32_t RecordDataSize() const { return record_data_size_; }
+  int32_t RecordBufferSize() const { return record_buffer_size_; }
+  int32_t BookmarkOffset() const { return bookmark_offset_; }
+  const std::vector<int32_t>& FieldOffsets() const { return field_offsets_; }
+  const StringList& FieldList() const { return field_list_; }
+  const TStrGrid* ResultGrid() const { return result_grid_.get(); }
+
+  int32_t GetRecNo() override;
+  void SetRecNo(int32_t value) override;
+  int32_t GetRecordCount() override;
+
+  // The record-buffer protocol. Public so that tests can drive it directly
+  // the way the base class does.
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool do_check) override;
+  uint32_t GetRecordSize() override;
+  void InternalAddRecord(const void* buffer, bool append) override;
+  void InternalClose() override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalHandleException() override;
+  void InternalInitFieldDefs() override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalLast() override;
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  bool IsCursorOpen() override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  bool GetFieldData(TField& field, char* destination) override;
+  void SetFieldData(TField& field, const char* source) override;
+
+ private:
+  std::unique_ptr<TLogFile> log_file_;
+  std::string undo_folder_;
+  std::string undo_table_;
+  std::string undo_backup_;
+  std::vector<int32_t> field_offsets_;
+  std::unique_ptr<TStrGrid> result_grid_;
+  StringList field_list_;
+  int32_t record_data_size_ = 0;
+  int32_t record_buffer_size_ = 0;
+  int32_t bookmark_offset_ = 0;
+  int32_t current_record_ = -1;
+};
+
+}  // namespace qv

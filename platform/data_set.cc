@@ -1,0 +1,3 @@
+#include "platform/data_set.h"
+
+// The dataset base; its operations are built with the dataset component.
