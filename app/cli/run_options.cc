@@ -1,64 +1,132 @@
 #include "app/cli/run_options.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <optional>
 
 namespace qv::app {
+
+const char* const kHelp =
+    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [SCRIPT_FILE | -e "
+    "SQL]\n"
+    "\n"
+    "Runs an SQL script against a database folder and prints the records of its\n"
+    "result: the result of the script's last statement.\n"
+    "\n"
+    "  SCRIPT_FILE        the script to run; \"-\" or none reads standard input\n"
+    "  -e, --execute SQL  run the text SQL instead of a script file\n"
+    "  --db FOLDER        the database folder (default: data/testdb/ beside the\n"
+    "                     program)\n"
+    "  --format FORMAT    table (the default), csv or json\n"
+    "  --log              print the log, newest line first, on standard error\n"
+    "  -h, --help         print this help and exit\n"
+    "  --version          print the version and exit\n"
+    "\n"
+    "Exit status: 0 when the run reported no error; 1 when it did, with the error\n"
+    "as the last line on standard error; 2 for a usage error, a script file that\n"
+    "cannot be read, a database folder that is not there, or a result that cannot\n"
+    "be opened (such as one with repeated column names).\n";
+
+namespace {
+
+OutputFormat ParseFormat(const std::string& name) {
+  if (name == "table") return OutputFormat::kTable;
+  if (name == "csv") return OutputFormat::kCsv;
+  if (name == "json") return OutputFormat::kJson;
+  throw UsageError("unknown format '" + name + "' (use table, csv or json)");
+}
+
+// Cuts the walk over the arguments into options and their values.
+class ArgReader {
+ public:
+  explicit ArgReader(const std::vector<std::string>& args) : args_(args) {}
+
+  bool Done() const { return next_ >= args_.size(); }
+  const std::string& Take() { return args_[next_++]; }
+
+  // The value of option `name`: the text after "=" in `inline_value`, or
+  // else the next argument, taken whole even when it begins with "-".
+  std::string Value(const std::string& name,
+                    const std::optional<std::string>& inline_value) {
+    if (inline_value) return *inline_value;
+    if (Done()) throw UsageError(name + " needs a value");
+    return Take();
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t next_ = 0;
+};
+
+}  // namespace
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args,
                            const std::string& exe_folder) {
   RunOptions options;
   bool have_db = false;
+  bool have_format = false;
   bool have_script = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
+  bool options_ended = false;
+
+  auto set_script = [&](ScriptSource source, const std::string& value) {
+    if (have_script) throw UsageError("more than one script given");
+    have_script = true;
+    options.source = source;
+    if (source == ScriptSource::kFile) options.script_file = value;
+    if (source == ScriptSource::kText) options.script_text = value;
+  };
+
+  ArgReader reader(args);
+  while (!reader.Done()) {
+    const std::string arg = reader.Take();
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (arg.empty()) throw UsageError("empty script file name");
+      set_script(arg == "-" ? ScriptSource::kStdin : ScriptSource::kFile, arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    // "--name=value" carries its value; short options never do.
+    std::string name = arg;
+    std::optional<std::string> inline_value;
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      inline_value = arg.substr(eq + 1);
+    }
+    auto no_value = [&] {
+      if (inline_value) throw UsageError(name + " takes no value");
+    };
+
+    if (name == "--db") {
+      if (have_db) throw UsageError("--db given twice");
+      std::string folder = reader.Value(name, inline_value);
+      // An empty folder would become "/" once the separator is added.
+      if (folder.empty()) throw UsageError("--db needs a folder name");
+      if (folder.back() != '/') folder += '/';
+      options.database = folder;
+      have_db = true;
+    } else if (name == "--format") {
+      if (have_format) throw UsageError("--format given twice");
+      options.format = ParseFormat(reader.Value(name, inline_value));
+      have_format = true;
+    } else if (name == "-e" || name == "--execute") {
+      set_script(ScriptSource::kText, reader.Value(name, inline_value));
+    } else if (name == "--log") {
+      no_value();
+      options.show_log = true;
+    } else if (name == "-h" || name == "--help") {
+      no_value();
       options.help = true;
-    } else if (arg == "--db" || arg == "-e") {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      const std::string& value = args[++i];
-      if (arg == "--db") {
-        if (have_db) throw UsageError("--db given twice");
-        // An empty folder would become "/" once the separator is added.
-        if (value.empty()) throw UsageError("--db needs a folder name");
-        options.database = value;
-        have_db = true;
-      } else {
-        if (have_script) throw UsageError("more than one script given");
-        options.script_text = value;
-        options.inline_script = true;
-        have_script = true;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg);
+    } else if (name == "--version") {
+      no_value();
+      options.version = true;
     } else {
-      if (have_script) throw UsageError("more than one script given");
-      options.script_file = arg;
-      have_script = true;
+      throw UsageError("unknown option " + name);
     }
   }
   if (!have_db) options.database = exe_folder + "data/testdb/";
-  if (options.database.back() != '/') options.database += '/';
-  if (!have_script) options.script_file = exe_folder + "sql/query0.sql";
   return options;
-}
-
-std::string ReadScriptFile(const std::string& path) {
-  auto fail = [&path](int error) {
-    return UsageError("cannot read script file " + path + ": " + std::strerror(error));
-  };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) throw fail(errno);
-  std::string text;
-  char buf[1 << 16];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, file.get())) > 0) text.append(buf, got);
-  // A folder opens on Linux and fails only at the first read.
-  if (std::ferror(file.get())) throw fail(errno);
-  return text;
 }
 
 }  // namespace qv::app

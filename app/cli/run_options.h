@@ -1,6 +1,7 @@
-// Command line of quorvane-run: which database folder to use and which
-// script to run. Bad arguments raise UsageError, whose text says what is
-// wrong; the caller prints it with the usage line and exits with code 2.
+// Command line of the quorvane runner: the database folder, the output
+// format, whether to show the log, and where the script comes from. Bad
+// arguments raise UsageError, whose text says what is wrong; the caller
+// prints it with the usage line and exits with status 2.
 #pragma once
 
 #include <stdexcept>
@@ -14,25 +15,37 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class OutputFormat { kTable, kCsv, kJson };
+
+enum class ScriptSource {
+  kStdin,  // no script argument, or SCRIPT_FILE "-"
+  kFile,   // SCRIPT_FILE
+  kText,   // -e / --execute
+};
+
 struct RunOptions {
-  std::string database;     // folder, always ending in "/"
-  std::string script_file;  // empty when the script was given with -e
-  std::string script_text;  // the -e text
-  bool inline_script = false;
+  std::string database;  // folder, always ending in "/"
+  OutputFormat format = OutputFormat::kTable;
+  bool show_log = false;
+  ScriptSource source = ScriptSource::kStdin;
+  std::string script_file;  // for kFile
+  std::string script_text;  // for kText
   bool help = false;
+  bool version = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: quorvane-run [--db FOLDER] [SCRIPT_FILE | -e \"SQL\"]";
+    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] "
+    "[SCRIPT_FILE | -e SQL]";
+
+// The --help text, the usage line first.
+extern const char* const kHelp;
 
 // Reads the arguments after the program name. Without --db the folder is
-// `exe_folder` + "data/testdb/"; without a script the file is `exe_folder`
-// + "sql/query0.sql". A folder without a trailing "/" gets one.
+// `exe_folder` + "data/testdb/"; a folder without a trailing "/" gets one.
+// Long options take their value as the next argument or after "=";
+// "--" ends the options, so that a SCRIPT_FILE may begin with "-".
 RunOptions ParseRunOptions(const std::vector<std::string>& args,
                            const std::string& exe_folder);
-
-// The bytes of the script file, unchanged. Raises UsageError naming the
-// file and the reason when it cannot be read.
-std::string ReadScriptFile(const std::string& path);
 
 }  // namespace qv::app

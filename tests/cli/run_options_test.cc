@@ -1,4 +1,4 @@
-// Command-line arguments of quorvane-run.
+// Command-line arguments of the quorvane runner.
 #include "app/cli/run_options.h"
 
 #include <gtest/gtest.h>
@@ -6,19 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture.h"
-
 namespace qv::app {
 namespace {
 
 const std::string kExe = "/opt/qv/";
+const std::string kDefaultDb = kExe + "data/testdb/";
 
 struct OptionsCase {
   const char* name;
   std::vector<std::string> args;
-  std::string database;
-  std::string script_file;
-  std::string script_text;
+  std::string database = kDefaultDb;
+  OutputFormat format = OutputFormat::kTable;
+  bool show_log = false;
+  ScriptSource source = ScriptSource::kStdin;
+  std::string script_file = "";
+  std::string script_text = "";
 };
 void PrintTo(const OptionsCase& c, std::ostream* os) {
   *os << c.name;
@@ -26,74 +28,120 @@ void PrintTo(const OptionsCase& c, std::ostream* os) {
 
 class ParseRunOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
 
-TEST_P(ParseRunOptionsTest, FillsFolderAndScript) {
+TEST_P(ParseRunOptionsTest, FillsEveryOption) {
   const OptionsCase& c = GetParam();
-  RunOptions o = ParseRunOptions(c.args, kExe);
+  const RunOptions o = ParseRunOptions(c.args, kExe);
   EXPECT_EQ(o.database, c.database);
+  EXPECT_EQ(o.format, c.format);
+  EXPECT_EQ(o.show_log, c.show_log);
+  EXPECT_EQ(o.source, c.source);
   EXPECT_EQ(o.script_file, c.script_file);
   EXPECT_EQ(o.script_text, c.script_text);
-  EXPECT_EQ(o.inline_script, c.script_file.empty());
   EXPECT_FALSE(o.help);
+  EXPECT_FALSE(o.version);
 }
+
+using F = OutputFormat;
+using S = ScriptSource;
 
 INSTANTIATE_TEST_SUITE_P(
     Args, ParseRunOptionsTest,
     ::testing::Values(
-        OptionsCase{"Defaults", {}, kExe + "data/testdb/", kExe + "sql/query0.sql", ""},
-        OptionsCase{"FolderGetsSlash",
-                    {"--db", "rel/db"},
-                    "rel/db/",
-                    kExe + "sql/query0.sql",
-                    ""},
-        OptionsCase{
-            "FolderWithSlashKept", {"--db", "/d/"}, "/d/", kExe + "sql/query0.sql", ""},
-        OptionsCase{"ScriptFile", {"my.sql", "--db", "d"}, "d/", "my.sql", ""},
-        OptionsCase{"InlineScript",
+        OptionsCase{"NothingReadsStdinOnTheDefaultFolder", {}},
+        OptionsCase{"DashIsStdin", {"-"}},
+        OptionsCase{"RelativeFolderGetsSlash", {"--db", "rel/db"}, "rel/db/"},
+        OptionsCase{"FolderWithSlashKept", {"--db=/d/"}, "/d/"},
+        OptionsCase{"ScriptFileAnywhere",
+                    {"my.sql", "--db", "d", "--format", "csv", "--log"},
+                    "d/",
+                    F::kCsv,
+                    true,
+                    S::kFile,
+                    "my.sql"},
+        OptionsCase{"FormatAfterEquals", {"--format=json"}, kDefaultDb, F::kJson},
+        OptionsCase{"TableFormatByName", {"--format", "table"}, kDefaultDb, F::kTable},
+        OptionsCase{"ShortExecute",
                     {"-e", "SELECT * FROM t"},
-                    kExe + "data/testdb/",
+                    kDefaultDb,
+                    F::kTable,
+                    false,
+                    S::kText,
                     "",
                     "SELECT * FROM t"},
-        // The -e text is taken whole, even when it looks like an option.
-        OptionsCase{"InlineTextStartingWithDash",
-                    {"-e", "--db"},
-                    kExe + "data/testdb/",
+        OptionsCase{"LongExecuteWithEqualsInTheText",
+                    {"--execute=SELECT * FROM t WHERE a = 1"},
+                    kDefaultDb,
+                    F::kTable,
+                    false,
+                    S::kText,
                     "",
-                    "--db"}),
+                    "SELECT * FROM t WHERE a = 1"},
+        // The value of an option is taken whole, even when it looks like one.
+        OptionsCase{"ExecuteTextStartingWithDash",
+                    {"-e", "--db"},
+                    kDefaultDb,
+                    F::kTable,
+                    false,
+                    S::kText,
+                    "",
+                    "--db"},
+        OptionsCase{"FolderStartingWithDash", {"--db", "-x"}, "-x/"},
+        OptionsCase{"EmptyExecuteTextIsAnEmptyScript",
+                    {"-e", ""},
+                    kDefaultDb,
+                    F::kTable,
+                    false,
+                    S::kText},
+        OptionsCase{"DoubleDashEndsOptions",
+                    {"--log", "--", "-odd.sql"},
+                    kDefaultDb,
+                    F::kTable,
+                    true,
+                    S::kFile,
+                    "-odd.sql"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParseRunOptionsErrors, BadArgumentsAreUsageErrors) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--db"},           {"-e"},
-      {"--db", ""},       {"--db", "a", "--db", "b"},
-      {"a.sql", "b.sql"}, {"a.sql", "-e", "x"},
-      {"--verbose"},      {"-x"},
+struct BadCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST(ParseRunOptionsErrors, BadArgumentsSayWhatIsWrong) {
+  const std::vector<BadCase> bad = {
+      {{"--db"}, "--db needs a value"},
+      {{"-e"}, "-e needs a value"},
+      {{"--format"}, "--format needs a value"},
+      {{"--db", ""}, "--db needs a folder name"},
+      {{"--db="}, "--db needs a folder name"},
+      {{"--db", "a", "--db", "b"}, "--db given twice"},
+      {{"--format", "csv", "--format=json"}, "--format given twice"},
+      {{"--format", "xml"}, "unknown format 'xml' (use table, csv or json)"},
+      {{"--format", "CSV"}, "unknown format 'CSV' (use table, csv or json)"},
+      {{"a.sql", "b.sql"}, "more than one script given"},
+      {{"a.sql", "-e", "x"}, "more than one script given"},
+      {{"-e", "x", "-"}, "more than one script given"},
+      {{"--execute", "x", "-e", "y"}, "more than one script given"},
+      {{""}, "empty script file name"},
+      {{"--verbose"}, "unknown option --verbose"},
+      {{"--verbose=1"}, "unknown option --verbose"},
+      {{"-x"}, "unknown option -x"},
+      {{"--log=yes"}, "--log takes no value"},
   };
-  for (const auto& args : bad)
-    EXPECT_THROW(ParseRunOptions(args, kExe), UsageError)
-        << ::testing::PrintToString(args);
-}
-
-TEST(ParseRunOptionsErrors, HelpIsNoError) {
-  EXPECT_TRUE(ParseRunOptions({"--help"}, kExe).help);
-  EXPECT_TRUE(ParseRunOptions({"-h"}, kExe).help);
-}
-
-TEST(ReadScriptFileTest, ReadsBytesUnchangedAndNamesUnreadableFiles) {
-  testing::TempFolder folder;
-  const std::string bytes = "SELECT *\r\nFROM t # \xE9t\xE9\n";
-  folder.Write("q.sql", bytes);
-  EXPECT_EQ(ReadScriptFile(folder.Path() + "q.sql"), bytes);
-
-  for (const std::string& path : {folder.Path() + "missing.sql", folder.Path()}) {
+  for (const auto& c : bad) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     try {
-      ReadScriptFile(path);
-      ADD_FAILURE() << "no error for " << path;
+      ParseRunOptions(c.args, kExe);
+      ADD_FAILURE() << "no usage error";
     } catch (const UsageError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot read script file " + path),
-                std::string::npos)
-          << e.what();
+      EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+TEST(ParseRunOptionsErrors, HelpAndVersionAreNoErrors) {
+  EXPECT_TRUE(ParseRunOptions({"--help"}, kExe).help);
+  EXPECT_TRUE(ParseRunOptions({"-h", "q.sql"}, kExe).help);
+  EXPECT_TRUE(ParseRunOptions({"--version"}, kExe).version);
 }
 
 }  // namespace

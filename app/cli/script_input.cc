@@ -1,0 +1,50 @@
+#include "app/cli/script_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace qv::app {
+namespace {
+
+// Everything up to the end of `file`; false, with errno set, on a read
+// error (such as reading a folder, which opens on Linux and fails only
+// at the first read).
+bool ReadToEnd(std::FILE* file, std::string& text) {
+  char buf[1 << 16];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
+  return !std::ferror(file);
+}
+
+}  // namespace
+
+std::string ReadScriptFile(const std::string& path) {
+  auto fail = [&path](int error) {
+    return ScriptError("cannot read script file " + path + ": " + std::strerror(error));
+  };
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) throw fail(errno);
+  std::string text;
+  if (!ReadToEnd(file.get(), text)) throw fail(errno);
+  return text;
+}
+
+std::string ReadScript(const RunOptions& options, std::FILE* in) {
+  switch (options.source) {
+    case ScriptSource::kFile:
+      return ReadScriptFile(options.script_file);
+    case ScriptSource::kText:
+      return options.script_text;
+    case ScriptSource::kStdin:
+      break;
+  }
+  std::string text;
+  if (!ReadToEnd(in, text))
+    throw ScriptError(std::string("cannot read the script from standard input: ") +
+                      std::strerror(errno));
+  return text;
+}
+
+}  // namespace qv::app

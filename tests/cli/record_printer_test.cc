@@ -1,0 +1,132 @@
+// The table, csv and json printers, fed names and rows directly.
+#include "app/cli/record_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qv::app {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct PrintCase {
+  const char* name;
+  OutputFormat format;
+  std::vector<std::string> names;
+  Rows rows;
+  std::string printed;
+};
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RecordPrinterTest : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(RecordPrinterTest, PrintsNamesAndRecords) {
+  const PrintCase& c = GetParam();
+  std::ostringstream out;
+  auto printer = MakeRecordPrinter(c.format, out);
+  printer->Begin(c.names);
+  for (const auto& row : c.rows) printer->Record(row);
+  printer->End();
+  EXPECT_EQ(out.str(), c.printed);
+}
+
+constexpr OutputFormat kTable = OutputFormat::kTable;
+constexpr OutputFormat kCsv = OutputFormat::kCsv;
+constexpr OutputFormat kJson = OutputFormat::kJson;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordPrinterTest,
+    ::testing::Values(
+        PrintCase{"ColumnsPaddedToWidestCellLastNot",
+                  kTable,
+                  {"name", "age"},
+                  {{"Ann", "42"}, {"Farah", "7"}},
+                  "name   age\n"
+                  "-----  ---\n"
+                  "Ann    42\n"
+                  "Farah  7\n"
+                  "(2 rows)\n"},
+        PrintCase{"OneRow",
+                  kTable,
+                  {"Result"},
+                  {{"Command finished succesfully"}},
+                  "Result\n"
+                  "----------------------------\n"
+                  "Command finished succesfully\n"
+                  "(1 row)\n"},
+        PrintCase{
+            "HeaderWithoutRecords", kTable, {"id", "x"}, {}, "id  x\n--  -\n(0 rows)\n"},
+        // An empty cell still gets its width; the rule shows under an
+        // empty name.
+        PrintCase{"EmptyCellsAndEmptyName",
+                  kTable,
+                  {"", "id"},
+                  {{"", "1"}},
+                  "   id\n-  --\n   1\n(1 row)\n"},
+        // Widths count bytes: an 8-bit letter is one byte wide.
+        PrintCase{"EightBitBytesAsTheyStand",
+                  kTable,
+                  {"n", "m"},
+                  {{"Z\xEB", "x"}},
+                  "n   m\n--  -\nZ\xEB  x\n(1 row)\n"},
+        PrintCase{"NoFieldsPrintsNothing", kTable, {}, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, RecordPrinterTest,
+    ::testing::Values(
+        PrintCase{"PlainFieldsUnquoted",
+                  kCsv,
+                  {"id", "name"},
+                  {{"0", "Ann"}, {"1", "a b;c'd"}},
+                  "id,name\n0,Ann\n1,a b;c'd\n"},
+        // Quoted only for a comma, a double quote, CR or LF; quotes doubled.
+        PrintCase{"QuotedOnlyWhenNeeded",
+                  kCsv,
+                  {"a,b", "v"},
+                  {{"x,y", "say \"hi\""}, {"one\ntwo", "cr\r"}, {"", "\xE9t\xE9"}},
+                  "\"a,b\",v\n"
+                  "\"x,y\",\"say \"\"hi\"\"\"\n"
+                  "\"one\ntwo\",\"cr\r\"\n"
+                  ",\xE9t\xE9\n"},
+        // A lone empty field is written "" so that its row is not an
+        // empty line.
+        PrintCase{"LoneEmptyFieldQuoted", kCsv, {"n"}, {{""}, {"x"}}, "n\n\"\"\nx\n"},
+        PrintCase{"HeaderWithoutRecords", kCsv, {"id", "x"}, {}, "id,x\n"},
+        PrintCase{"NoFieldsPrintsNothing", kCsv, {}, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Json, RecordPrinterTest,
+    ::testing::Values(
+        PrintCase{"ObjectPerRecordKeysInFieldOrder",
+                  kJson,
+                  {"name", "id"},
+                  {{"Ann", "0"}, {"Cy", "2"}},
+                  "[\n"
+                  "  {\"name\": \"Ann\", \"id\": \"0\"},\n"
+                  "  {\"name\": \"Cy\", \"id\": \"2\"}\n"
+                  "]\n"},
+        PrintCase{
+            "EscapesQuotesBackslashesAndControls",
+            kJson,
+            {"k\"1"},
+            {{"a\"b\\c\n\r\t\b\f\x01\x1f\x7f/"}},
+            "[\n  {\"k\\\"1\": \"a\\\"b\\\\c\\n\\r\\t\\b\\f\\u0001\\u001f\x7f/\"}\n]\n"},
+        // Bytes above 127 are Latin-1 letters, written in UTF-8.
+        PrintCase{"Latin1BytesBecomeUtf8",
+                  kJson,
+                  {"n\xE4me"},
+                  {{"Zo\xEB \x80\xA0\xFF"}},
+                  "[\n  {\"n\xC3\xA4me\": \"Zo\xC3\xAB \xC2\x80\xC2\xA0\xC3\xBF\"}\n]\n"},
+        PrintCase{"HeaderWithoutRecords", kJson, {"id"}, {}, "[]\n"},
+        PrintCase{"NoFieldsPrintsAnEmptyArray", kJson, {}, {}, "[]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::app
