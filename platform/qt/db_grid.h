@@ -1,0 +1,32 @@
+// TDBGrid is the read-only data grid: a table view over a TDataSource with
+// the field names as column titles, a row indicator column on the left,
+// columns the user can resize, row and column lines, and no editing. The
+// grid's current row and the dataset's current record follow each other.
+#pragma once
+
+#include <QTableView>
+
+#include "platform/qt/data_source.h"
+
+namespace qv {
+
+class TDBGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TDBGrid(QWidget* parent = nullptr);
+
+  TDataSource* DataSource() const { return source_; }
+  // Shows `source` (not owned; nullptr shows nothing).
+  void SetDataSource(TDataSource* source);
+
+ private:
+  void FitColumns();
+  void ShowCurrentRow(int row);
+
+  TDataSource* source_ = nullptr;
+  QMetaObject::Connection reset_connection_;
+  QMetaObject::Connection row_connection_;
+};
+
+}  // namespace qv

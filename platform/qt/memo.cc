@@ -1,0 +1,71 @@
+#include "platform/qt/memo.h"
+
+#include "platform/errors.h"
+#include "platform/qt/latin1.h"
+#include "platform/text_file.h"
+
+namespace qv {
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+std::string TMemo::Text() const {
+  const std::string plain = FromQString(toPlainText());
+  std::string text;
+  text.reserve(plain.size() + plain.size() / 16);
+  for (char c : plain) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+void TMemo::SetText(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // CR LF is one line break; the widget keeps breaks as LF.
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain += text[i];
+  }
+  setPlainText(ToQString(plain));
+}
+
+std::vector<std::string> TMemo::Lines() const {
+  const std::string text = Text();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+void TMemo::LoadFromFile(const std::string& path) {
+  TextReader reader(path);
+  std::string text;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    text += line;
+    text += "\r\n";
+  }
+  reader.Close();
+  SetText(text);
+}
+
+void TMemo::SaveToFile(const std::string& path) const {
+  TextWriter writer(path);
+  for (const std::string& line : Lines()) writer.WriteLine(line);
+  writer.Close();
+}
+
+}  // namespace qv

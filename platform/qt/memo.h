@@ -1,0 +1,38 @@
+// TMemo is a plain multi-line text box with a vertical scroll bar whose
+// text is 8-bit and whose lines are joined by CR LF. Text loaded from a
+// file ends every line, the last one too, with CR LF; saving writes every
+// line followed by CR LF, so a loaded file is saved back byte for byte.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QPlainTextEdit>
+
+namespace qv {
+
+class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+
+  // The text, line breaks as CR LF.
+  std::string Text() const;
+  // Shows `text`; CR LF, and a lone LF, break lines.
+  void SetText(const std::string& text);
+
+  // The lines of the text: a final CR LF ends the last line and starts no
+  // new one, so an empty text has no lines.
+  std::vector<std::string> Lines() const;
+
+  // Replaces the text with the file's lines (ended by LF or CR LF), each
+  // followed by CR LF. Raises InOutError naming the file when it cannot be
+  // read; the text is then unchanged.
+  void LoadFromFile(const std::string& path);
+  // Writes every line followed by CR LF, replacing the file. Raises
+  // InOutError naming the file when it cannot be created or written.
+  void SaveToFile(const std::string& path) const;
+};
+
+}  // namespace qv
