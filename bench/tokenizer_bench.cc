@@ -1,4 +1,4 @@
-// Tokenizer throughput on large scripts. A script of about 1 MB mixes
+// Tokenizer throughput on large scripts. A script of 1 to 10 MB mixes
 // INSERTs with long value lists, SELECTs with WHERE conditions and
 // comments; a single INSERT with up to 100k values shows that cutting and
 // gluing a long comma list stays linear in its length.
@@ -45,6 +45,26 @@ void BM_ParseMixedScript(benchmark::State& state) {
   state.counters["script_bytes"] = double(script.size());
 }
 BENCHMARK(BM_ParseMixedScript)->Unit(benchmark::kMillisecond);
+
+// The mixed script at 1, 2, 5 and 10 MB (the argument): the time per MB
+// must stay the same, which bench/run reports.
+void BM_TokenizeScript(benchmark::State& state) {
+  const std::string script = MixedScript(size_t(state.range(0)) << 20);
+  for (auto _ : state) {
+    qv::tSqlParser parser;
+    parser.Parse(script);
+    benchmark::DoNotOptimize(parser.StatementCount());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+  state.SetComplexityN(int64_t(script.size()));
+}
+BENCHMARK(BM_TokenizeScript)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Parse plus the reshaping the script runner applies to an INSERT.
 void BM_TokenizeLongInsert(benchmark::State& state) {
