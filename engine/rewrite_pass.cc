@@ -1,11 +1,21 @@
 // The backup step and the rewrite pass through which every change of a
-// table goes. The table file is first moved to its backup file; the new
-// table is then written from the backup, line by line, into a scratch file
-// beside it that replaces the table file only once it is complete. So a
-// pass that fails at any point leaves the table file holding exactly the
-// bytes of the backup, and no record is lost even when the next change
-// replaces the backup. Each scratch file is created under a fresh hidden
-// name of its own, so no other file of the folder is ever touched.
+// table goes. The table file is never moved away or written in place:
+//
+//  1. The backup is made beside it, under a scratch name, and moved over
+//     the old backup with one rename. It is a second name of the table
+//     file (a hard link) where the file system has them, else a copy put
+//     on disk first. Table and backup then hold the same bytes.
+//  2. The new table is written from the backup, line by line, into a new
+//     scratch file, put on disk (fsync), and moved over the table file
+//     with one rename; then the folder is put on disk.
+//
+// So at every instant, a crash included, the table file is a complete
+// table, the old one or the new one, and a pass that fails anywhere leaves
+// it exactly as it was, with no scratch file behind. Since the table is
+// replaced by a new file, a backup that shares the old file keeps the old
+// bytes. Scratch files are hidden names ending in ".tmp", which no table
+// lookup ever matches.
+#include <cerrno>
 #include <exception>
 
 #include "engine/log_file.h"
@@ -16,6 +26,7 @@
 
 namespace qv {
 
+// DROP TABLE: the table file itself becomes the backup.
 bool TStrGrid::BackupStep() {
   const std::string table = DataBasePath + TableFile;
   DeleteFile(table + ".bak");
@@ -26,43 +37,53 @@ bool TStrGrid::BackupStep() {
 
 namespace {
 
-// Puts the backup's bytes back in place of the table file. The copy goes
-// through a scratch file so the table file is never seen half-written;
-// when no scratch file can be made, the copy goes straight to the table
-// file. Should even that fail (a full disk), the backup itself is moved
-// back: the table is whole again, though no backup is left to undo.
-// Returns whether the backup is still in place.
-bool RestoreTable(const std::string& folder, const std::string& table_file,
-                  const std::string& backup) {
+// Errors with which a file system refuses hard links as such; any other
+// failure of the link (a missing table file, no permission) fails the step.
+bool LinksUnsupported(int error) {
+  return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK ||
+         error == ENOSYS;
+}
+
+// Makes `table_file` + ".bak" hold the table as it is, replacing the old
+// backup in one rename, without touching the table file. Returns false,
+// leaving every file as it was, when it cannot.
+bool KeepBackup(const std::string& folder, const std::string& table_file) {
   const std::string table = folder + table_file;
-  std::string scratch;
-  try {
-    scratch = CreateScratchFile(folder, table_file);
-    CopyFile(backup, scratch);
-    if (RenameFile(scratch, table)) return true;
-  } catch (const std::exception&) {
+  const std::string backup = table + ".bak";
+  // A pass that failed after its backup step leaves the two as one file;
+  // the backup then already holds the table. (Renaming a second name of a
+  // file over the first does nothing, so this must be known beforehand.)
+  std::optional<bool> same = SameFile(table, backup);
+  if (!same) return false;
+  if (*same) return true;
+  std::string scratch = LinkScratchFile(table, folder, table_file);
+  if (scratch.empty()) {
+    if (!LinksUnsupported(errno)) return false;
+    try {
+      scratch = CreateScratchFile(folder, table_file);
+      CopyFile(table, scratch);
+    } catch (const std::exception&) {
+      if (!scratch.empty()) DeleteFile(scratch);
+      return false;
+    }
   }
-  if (!scratch.empty()) DeleteFile(scratch);
-  try {
-    CopyFile(backup, table);
-    return true;
-  } catch (const std::exception&) {
-  }
-  return !RenameFile(backup, table);
+  if (RenameFile(scratch, backup)) return true;
+  DeleteFile(scratch);
+  return false;
 }
 
 }  // namespace
 
 bool TStrGrid::RewritePass(const LineHandler& handle) {
-  if (TableFile.empty() || !BackupStep()) {
+  if (TableFile.empty() || !KeepBackup(DataBasePath, TableFile)) {
     CurrentLog().LogError(msg::kFindingTable);
     return false;
   }
+  BackupFile = TableFile + ".bak";
   const std::string table = DataBasePath + TableFile;
-  const std::string backup = DataBasePath + BackupFile;
   std::string scratch;
   try {
-    TextReader source(backup);
+    TextReader source(DataBasePath + BackupFile);
     scratch = CreateScratchFile(DataBasePath, TableFile);
     TextWriter target(scratch);
     std::string line;
@@ -70,15 +91,19 @@ bool TStrGrid::RewritePass(const LineHandler& handle) {
       if (!handle(line, source, target)) target.WriteLine(line);
     }
     source.Close();
+    target.Sync();
     target.Close();
     if (!RenameFile(scratch, table)) throw InOutError("Cannot replace " + table);
-    return true;
   } catch (const std::exception&) {
     if (!scratch.empty()) DeleteFile(scratch);
-    if (!RestoreTable(DataBasePath, TableFile, backup)) BackupFile.clear();
     CurrentLog().LogError(msg::kFindingTable);
     return false;
   }
+  // The new table is in place and its bytes are on disk. Should the folder
+  // fail to reach the disk, a crash could still bring back the old table,
+  // which the backup holds too; the change itself has been made.
+  SyncFolder(DataBasePath);
+  return true;
 }
 
 }  // namespace qv

@@ -1,80 +1,165 @@
 #include "platform/file_system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 
 namespace qv {
 
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  std::string reason = errno ? std::strerror(errno) : "unknown error";
+  throw InOutError(what + " " + path + ": " + reason);
+}
+
+// Closes a descriptor when it goes out of scope, unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) fault::Close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// A fresh name of the scratch shape: "." + stem + "." + six random hex
+// digits + ".tmp". Hidden, and never the name of a table file.
+std::string ScratchName(const std::string& folder, const std::string& stem) {
+  static std::mt19937 random{std::random_device{}()};
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = folder + "." + stem + ".";
+  for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
+  return name + ".tmp";
+}
+
+constexpr int kScratchAttempts = 100;
+
+}  // namespace
+
 bool FileExists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return fault::Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DeleteFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) return true;
+  if (fault::Unlink(path.c_str()) == 0) return true;
   return errno == ENOENT;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return fault::Rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool LinkFile(const std::string& from, const std::string& to) {
+  return fault::Link(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (fault::RenameNoReplace(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // The file system cannot rename without replacing: a second name for the
+  // file, then the first one goes. A link never replaces an entry either.
+  if (!LinkFile(from, to)) return false;
+  DeleteFile(from);
+  return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+  Descriptor dir(fault::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return false;
+  return fault::Sync(dir.get()) == 0;
+}
+
+std::optional<bool> SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (fault::Stat(a.c_str(), &sa) != 0) return std::nullopt;
+  if (fault::Stat(b.c_str(), &sb) != 0) {
+    if (errno == ENOENT) return false;
+    return std::nullopt;
+  }
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void CopyFile(const std::string& from, const std::string& to) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"),
-                                                     &std::fclose);
-  if (!in) throw InOutError("Cannot open " + from + ": " + std::strerror(errno));
-  std::FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) throw InOutError("Cannot create " + to + ": " + std::strerror(errno));
-  char buf[1 << 16];
+  errno = 0;
+  Descriptor in(fault::Open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) Fail("Cannot open", from);
+  Descriptor out(fault::Open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (out.get() < 0) Fail("Cannot create", to);
+  std::unique_ptr<char[]> buf(new char[1 << 18]);
   bool ok = true;
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, in.get())) > 0) {
-    if (std::fwrite(buf, 1, got, out) != got) {
+  for (;;) {
+    ssize_t got = fault::Read(in.get(), buf.get(), 1 << 18);
+    if (got == 0) break;
+    if (got < 0) {
       ok = false;
       break;
     }
+    for (ssize_t done = 0; ok && done < got;) {
+      ssize_t put =
+          fault::Write(out.get(), buf.get() + done, static_cast<size_t>(got - done));
+      if (put <= 0)
+        ok = false;
+      else
+        done += put;
+    }
+    if (!ok) break;
   }
-  if (std::ferror(in.get())) ok = false;
-  if (std::fflush(out) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
+  if (ok && fault::Sync(out.get()) != 0) ok = false;
+  if (fault::Close(out.release()) != 0) ok = false;
   if (!ok) {
-    ::unlink(to.c_str());  // leave no partial copy behind
+    DeleteFile(to);  // leave no partial copy behind
     throw InOutError("Cannot copy " + from + " to " + to);
   }
 }
 
 std::string CreateScratchFile(const std::string& folder, const std::string& stem) {
-  static std::mt19937 random{std::random_device{}()};
-  static const char kHex[] = "0123456789abcdef";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = folder + "." + stem + ".";
-    for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
-    name += ".tmp";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
+    std::string name = ScratchName(folder, stem);
+    errno = 0;
+    int fd = fault::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      ::close(fd);
+      if (fault::Close(fd) != 0) {
+        int error = errno;
+        DeleteFile(name);
+        errno = error;
+        Fail("Cannot create", name);
+      }
       return name;
     }
-    if (errno != EEXIST)
-      throw InOutError("Cannot create " + name + ": " + std::strerror(errno));
+    if (errno != EEXIST) Fail("Cannot create", name);
   }
   throw InOutError("Cannot create a scratch file in " + folder);
 }
 
+std::string LinkScratchFile(const std::string& from, const std::string& folder,
+                            const std::string& stem) {
+  for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
+    std::string name = ScratchName(folder, stem);
+    if (LinkFile(from, name)) return name;
+    if (errno != EEXIST) return "";
+  }
+  errno = EEXIST;
+  return "";
+}
+
 std::vector<std::string> ListFolder(const std::string& folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-  if (!dir)
-    throw InOutError("Cannot list folder " + folder + ": " + std::strerror(errno));
+  errno = 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fault::OpenDir(folder.c_str()), &::closedir);
+  if (!dir) Fail("Cannot list folder", folder);
   std::vector<std::string> names;
   errno = 0;
   while (struct dirent* entry = ::readdir(dir.get())) {
@@ -82,8 +167,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     if (name != "." && name != "..") names.push_back(std::move(name));
     errno = 0;
   }
-  if (errno != 0)
-    throw InOutError("Cannot list folder " + folder + ": " + std::strerror(errno));
+  if (errno != 0) Fail("Cannot list folder", folder);
   return names;
 }
 
@@ -94,7 +178,9 @@ std::string& ExecutableFolderOverride() {
 }
 }  // namespace
 
-void SetExecutableFolder(const std::string& folder) { ExecutableFolderOverride() = folder; }
+void SetExecutableFolder(const std::string& folder) {
+  ExecutableFolderOverride() = folder;
+}
 
 std::string ExecutableFolder() {
   if (!ExecutableFolderOverride().empty()) return ExecutableFolderOverride();

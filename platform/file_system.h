@@ -1,8 +1,9 @@
 // File operations the engine needs beyond reading and writing lines. A
-// delete or rename only reports whether it succeeded; listing a folder
-// that cannot be read raises InOutError.
+// delete, rename or link only reports whether it succeeded (errno tells
+// why not); listing a folder that cannot be read raises InOutError.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,32 @@ bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Moves `from` to `to`, replacing `to`; false on any failure.
 bool RenameFile(const std::string& from, const std::string& to);
-// Copies the bytes of `from` into a new file `to`; raises InOutError,
-// leaving no partial `to` behind.
+// Copies the bytes of `from` into a new file `to` and puts them on disk
+// (fsync); raises InOutError, leaving no partial `to` behind.
 void CopyFile(const std::string& from, const std::string& to);
+// Makes `to`, which must not exist, a second name of the file `from` (a
+// hard link); false on any failure, for instance on a file system that
+// has no hard links.
+bool LinkFile(const std::string& from, const std::string& to);
+// Moves `from` to `to` only when no entry `to` exists; false otherwise or
+// on any failure. Never replaces anything.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Has the file system put the folder's entries on disk, so that a rename
+// or link made in it survives a crash; false when it cannot.
+bool SyncFolder(const std::string& folder);
+// Whether `a` and `b` are names of one and the same file. False when `b`
+// does not exist; nothing when either cannot be examined otherwise.
+std::optional<bool> SameFile(const std::string& a, const std::string& b);
 // Creates a new, empty file in `folder` (which ends in "/") under a name
 // that no entry has yet, "." + `stem` + "." + six random hex digits +
 // ".tmp", and returns its path. The file is created exclusively, so no
 // existing file is ever reused. Raises InOutError when it cannot.
 std::string CreateScratchFile(const std::string& folder, const std::string& stem);
+// Gives the file `from` a second name of the same shape as a scratch file
+// (a hard link) and returns its path; the empty text when it cannot (errno
+// tells why; EEXIST is never the reason).
+std::string LinkScratchFile(const std::string& from, const std::string& folder,
+                            const std::string& stem);
 // Names of every entry of `folder` ("." and ".." excepted), in the order
 // the file system lists them; raises InOutError when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);

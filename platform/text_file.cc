@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 
 namespace qv {
 
 namespace {
-constexpr size_t kBufferSize = 1 << 16;
+// Large enough that reading or writing a table costs few system calls.
+constexpr size_t kBufferSize = 1 << 18;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   std::string reason = errno ? std::strerror(errno) : "unknown error";
@@ -16,31 +18,33 @@ constexpr size_t kBufferSize = 1 << 16;
 }
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : path_(path), buffer_(kBufferSize) {
+TextReader::TextReader(const std::string& path) : path_(path) {
   errno = 0;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) Fail("Cannot open", path);
+  fd_ = fault::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail("Cannot open", path);
+  buffer_.resize(kBufferSize);
 }
 
 TextReader::~TextReader() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) fault::Close(fd_);
 }
 
 bool TextReader::Fill() {
-  if (eof_ || !file_) return false;
+  if (eof_ || fd_ < 0) return false;
   size_t keep = end_ - pos_;
   if (keep && pos_) std::memmove(buffer_.data(), buffer_.data() + pos_, keep);
   pos_ = 0;
   end_ = keep;
+  // A line longer than the buffer: make room for more of it.
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   errno = 0;
-  size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  ssize_t got = fault::Read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  if (got < 0) Fail("Cannot read", path_);
   if (got == 0) {
-    if (std::ferror(file_)) Fail("Cannot read", path_);
     eof_ = true;
     return false;
   }
-  end_ += got;
+  end_ += static_cast<size_t>(got);
   return true;
 }
 
@@ -51,7 +55,7 @@ bool TextReader::AtEnd() {
 
 bool TextReader::ReadLine(std::string& line) {
   line.clear();
-  if (!file_) throw InOutError("File not open for reading: " + path_);
+  if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
   size_t scanned = pos_;
   for (;;) {
     const char* start = buffer_.data() + scanned;
@@ -76,53 +80,64 @@ bool TextReader::ReadLine(std::string& line) {
 }
 
 void TextReader::Close() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (fd_ >= 0) {
+    // Nothing was written through this file: a failed close loses nothing.
+    fault::Close(fd_);
+    fd_ = -1;
   }
 }
 
 TextWriter::TextWriter(const std::string& path) : path_(path) {
   errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) Fail("Cannot create", path);
+  fd_ = fault::Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) Fail("Cannot create", path);
   buffer_.reserve(kBufferSize);
 }
 
 TextWriter::~TextWriter() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) fault::Close(fd_);
 }
 
 void TextWriter::Flush() {
-  if (buffer_.empty()) return;
-  errno = 0;
-  size_t put = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-  if (put != buffer_.size()) Fail("Cannot write", path_);
+  const char* data = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    errno = 0;
+    ssize_t put = fault::Write(fd_, data, left);
+    if (put <= 0) Fail("Cannot write", path_);
+    data += put;
+    left -= static_cast<size_t>(put);
+  }
   buffer_.clear();
 }
 
 void TextWriter::WriteLine(std::string_view line) {
-  if (!file_) throw InOutError("File not open for writing: " + path_);
+  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
   buffer_.append(line);
-  buffer_.append("\r\n");
+  buffer_.append("\r\n", 2);
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
+void TextWriter::Sync() {
+  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  Flush();
+  errno = 0;
+  if (fault::Sync(fd_) != 0) Fail("Cannot write", path_);
+}
+
 void TextWriter::Close() {
-  if (!file_) return;
-  std::FILE* f = file_;
+  if (fd_ < 0) return;
+  int fd = fd_;
   try {
     Flush();
   } catch (...) {
-    file_ = nullptr;
-    std::fclose(f);
+    fd_ = -1;
+    fault::Close(fd);
     throw;
   }
-  file_ = nullptr;
+  fd_ = -1;
   errno = 0;
-  bool flushed = std::fflush(f) == 0;
-  bool closed = std::fclose(f) == 0;
-  if (!flushed || !closed) Fail("Cannot write", path_);
+  if (fault::Close(fd) != 0) Fail("Cannot write", path_);
 }
 
 }  // namespace qv

@@ -1,10 +1,12 @@
 // Line-by-line text files. Lines are written as their bytes followed by
 // CR LF; a reader ends a line at LF and drops one CR right before it.
 // Every open, read, write or close failure raises InOutError, and a writer
-// counts as written only once Close() has succeeded.
+// counts as written only once Close() has succeeded. Both work on a large
+// buffer of their own, so a line costs no system call and, once the line
+// string has grown to the longest line, no allocation.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,7 @@ class TextReader {
  private:
   bool Fill();
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
@@ -45,14 +47,17 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   void WriteLine(std::string_view line);
+  // Writes out what is buffered and has the file system put the file's
+  // bytes on disk (fsync); raises InOutError when it cannot.
+  void Sync();
   // Flushes and closes; raises InOutError when any byte could not be written.
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
 
  private:
   void Flush();
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string buffer_;
 };
 

@@ -1,0 +1,140 @@
+// Fault injection for the file layer. Every file operation of platform/
+// (open, read, write, close, sync, rename, link, delete, stat, listing)
+// goes through one of the wrappers below, which ask FailNow() first. Tests
+// arm a process-wide counter so that the k-th operation from then on fails
+// the way the system call would: it returns -1 with errno set, and the
+// caller reports it as it reports any real failure. When nothing is armed
+// the check is one load of a flag and a branch never taken.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+namespace qv::fault {
+
+enum class Op : uint8_t {
+  kOpen,
+  kRead,
+  kWrite,
+  kClose,
+  kSync,
+  kRename,
+  kLink,
+  kDelete,
+  kStat,
+  kList,
+};
+inline constexpr int kOpKinds = 10;
+const char* OpName(Op op);
+
+namespace internal {
+extern bool g_active;
+bool Trip(Op op);
+}  // namespace internal
+
+// True when this operation is to fail; errno is then set.
+inline bool FailNow(Op op) {
+  return internal::g_active && internal::Trip(op);
+}
+
+// Counts every operation from now on; none fails.
+void StartCounting();
+// The `k`-th operation from now (counted from 1) fails; with `sticky`,
+// every later one fails too, as on a disk that has gone bad. `error` is
+// the errno it fails with; 0 picks the usual one for the kind of call.
+void FailAt(int64_t k, bool sticky = false, int error = 0);
+// Every operation of kind `op` from now on fails with `error`.
+void FailEvery(Op op, int error);
+// Disarms and stops counting; the figures stay readable.
+void Stop();
+// Operations counted since StartCounting, FailAt or FailEvery.
+int64_t Count();
+// Operations of one kind counted since then.
+int64_t Count(Op op);
+// How many operations were made to fail, and the kind of the first.
+int64_t Failed();
+Op FirstFailed();
+
+// Disarms when it goes out of scope, so a failing test leaves no armed
+// counter behind for the next one.
+class Scope {
+ public:
+  Scope() = default;
+  ~Scope() { Stop(); }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+};
+
+// ---- The system calls of the file layer --------------------------------
+
+inline int Open(const char* path, int flags, mode_t mode = 0) {
+  if (FailNow(Op::kOpen)) return -1;
+  int fd;
+  do fd = ::open(path, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+inline ssize_t Read(int fd, void* buf, size_t n) {
+  if (FailNow(Op::kRead)) return -1;
+  ssize_t got;
+  do got = ::read(fd, buf, n);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+inline ssize_t Write(int fd, const void* buf, size_t n) {
+  if (FailNow(Op::kWrite)) return -1;
+  ssize_t put;
+  do put = ::write(fd, buf, n);
+  while (put < 0 && errno == EINTR);
+  return put;
+}
+// The descriptor is released even when the close is made to fail, as the
+// kernel releases it when a real close reports an error.
+inline int Close(int fd) {
+  if (FailNow(Op::kClose)) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return ::close(fd);
+}
+inline int Sync(int fd) {
+  if (FailNow(Op::kSync)) return -1;
+  return ::fsync(fd);
+}
+inline int Rename(const char* from, const char* to) {
+  if (FailNow(Op::kRename)) return -1;
+  return std::rename(from, to);
+}
+// Fails with EEXIST rather than replace `to`; EINVAL where the file system
+// cannot rename that way.
+inline int RenameNoReplace(const char* from, const char* to) {
+  if (FailNow(Op::kRename)) return -1;
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+inline int Link(const char* from, const char* to) {
+  if (FailNow(Op::kLink)) return -1;
+  return ::link(from, to);
+}
+inline int Unlink(const char* path) {
+  if (FailNow(Op::kDelete)) return -1;
+  return ::unlink(path);
+}
+inline int Stat(const char* path, struct stat* st) {
+  if (FailNow(Op::kStat)) return -1;
+  return ::stat(path, st);
+}
+inline DIR* OpenDir(const char* path) {
+  if (FailNow(Op::kList)) return nullptr;
+  return ::opendir(path);
+}
+
+}  // namespace qv::fault
