@@ -1,0 +1,1 @@
+INSERT INTO people (name) VALUES ('Bob'); INSERT INTO people (name) VALUES ('Cy');INSERT INTO people (name) VALUES ('Di')

@@ -1,0 +1,1 @@
+CREATE TABLE fresh (num INT); CREATE TABLE FRESH (qty INT)

@@ -1,0 +1,1 @@
+DELETE FROM nosuch WHERE id = 1

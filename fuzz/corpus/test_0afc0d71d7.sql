@@ -1,0 +1,2 @@
+UPDATE t SET city='New York'	WHERE
+id=1

@@ -1,0 +1,1 @@
+select * from t where date='2004-01-05'

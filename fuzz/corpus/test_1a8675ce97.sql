@@ -1,0 +1,1 @@
+CREATE TABLE people (id INT AUTO_INCREMENT, name TEXT);INSERT INTO people (name) VALUES ('Ann'); SELECT name FROM people

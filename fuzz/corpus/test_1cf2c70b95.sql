@@ -1,0 +1,1 @@
+SELECT NAME, ID FROM people AS who, num

@@ -1,0 +1,1 @@
+INSERT INTO t (CC, Bb) VALUES (5, 'x')

@@ -1,0 +1,1 @@
+update person set city='Oslo' where id=2

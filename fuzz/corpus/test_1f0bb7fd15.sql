@@ -1,0 +1,1 @@
+INSERT INTO person (name, city) VALUES ('Ann', 'Rome');

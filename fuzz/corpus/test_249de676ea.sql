@@ -1,0 +1,1 @@
+INSERT INTO t (aa) VALUES (1, 2, 3)

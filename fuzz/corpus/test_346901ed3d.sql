@@ -1,0 +1,1 @@
+SELECT f299,f256,f0 FROM wide

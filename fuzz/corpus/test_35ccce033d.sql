@@ -1,0 +1,1 @@
+UPDATE people SET age = 1 WHERE nosuch = 1

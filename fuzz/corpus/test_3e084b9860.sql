@@ -1,0 +1,1 @@
+INSERT INTO t (bb, zz) VALUES (1, 2)

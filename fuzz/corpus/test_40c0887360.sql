@@ -1,0 +1,1 @@
+SELECT name,age FROM people WHERE age > 20 ORDER BY name

@@ -1,0 +1,2 @@
+SELECT * FROM person # all rows
+WHERE id<>3;

@@ -1,0 +1,1 @@
+INSERT INTO people (name, zz) VALUES ('Dan', 20)

@@ -1,0 +1,1 @@
+CREATE TABLE t (price REAL, rate numeric, cost DECIMAL(8), qty FLOAT, big BIGINT)

@@ -1,0 +1,1 @@
+DELETE FROM nosuch; DELETE FROM people WHERE age < 20

@@ -1,0 +1,1 @@
+Select SELECT select Sel t a y date data name id city person

@@ -1,0 +1,1 @@
+UPDATE people SET age = -5 WHERE id = 0

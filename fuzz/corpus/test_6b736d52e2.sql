@@ -1,0 +1,1 @@
+DELETE people WHERE id = 1

@@ -1,0 +1,1 @@
+SELECT name FROM people WHERE age > 50

@@ -1,0 +1,2 @@
+SELECT * FROM t WHERE name='a#b'
+ORDER BY name

@@ -1,0 +1,1 @@
+UPDATE people SET name = 'last' WHERE id = 4999

@@ -1,0 +1,1 @@
+UPDATE people SET name = "Ann Lee" WHERE id = 0

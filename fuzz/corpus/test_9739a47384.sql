@@ -1,0 +1,1 @@
+CREATE TABLE t (id int not null auto_increment, memo text)

@@ -1,0 +1,1 @@
+INSERT INTO pp VALUES (0, "<table fields=x>" ) ;INSERT INTO pp VALUES (0, "</table>" ) ; INSERT INTO pp VALUES (0, Cy)

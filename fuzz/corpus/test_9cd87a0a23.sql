@@ -1,0 +1,1 @@
+UPDATE people SET nosuch = 1 WHERE id = 2

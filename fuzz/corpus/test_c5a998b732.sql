@@ -1,0 +1,2 @@
+DROP TABLE x# gone
+y

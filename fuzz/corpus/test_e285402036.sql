@@ -1,0 +1,1 @@
+DELETE FROM people WHERE id = 0; SELECT name FROM people

@@ -1,0 +1,1 @@
+UPDATE nosuch SET age = 1

@@ -1,0 +1,1 @@
+SELECT name, city FROM person WHERE city = 'Rome' ORDER BY name;

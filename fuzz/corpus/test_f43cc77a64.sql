@@ -1,0 +1,1 @@
+SELECT age, name FROM t ORDER BY name

@@ -1,0 +1,1 @@
+SELECT nick,name FROM t WHERE age > 50

@@ -1,0 +1,1 @@
+UPDATE people SET NAME = 'x' WHERE id = 0

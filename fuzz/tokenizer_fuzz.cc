@@ -1,0 +1,110 @@
+// libFuzzer target for the tokenizer. Every input is a script: it is
+// parsed twice by one parser (as a script grid reuses its parser run after
+// run), each statement is copied and reshaped the way the script runner
+// does for SELECT and INSERT, and the token lists are checked against what
+// the passes guarantee whatever the text:
+//
+// - parsing is repeatable: the second parse gives the same tokens;
+// - no token is empty, and none holds a "#" (comments are gone);
+// - a token of two or more characters that does not begin with a double
+//   quote holds no delimiter character;
+// - the statements are the tokens cut at ";" tokens: none holds a ";"
+//   token, there is one more of them than ";" tokens (none without
+//   tokens), and together they are the tokens without the ";" tokens.
+//
+// A broken guarantee aborts with the offending token; so does a crash, a
+// sanitizer report, an exception or a leak.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/sql_parser.h"
+#include "platform/string_list.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& token) {
+  std::fprintf(stderr, "tokenizer_fuzz: %s: [%s] (%zu bytes)\n", what, token.c_str(),
+               token.size());
+  std::abort();
+}
+
+void CheckTokens(const qv::tSqlParser& parser) {
+  const qv::CharSet delimiters = qv::DefaultDelimiters();
+  for (int i = 0; i < parser.Count(); ++i) {
+    const std::string& token = parser.Get(i);
+    if (token.empty()) Fail("empty token", token);
+    if (token.find('#') != std::string::npos) Fail("comment character left", token);
+    if (token.size() >= 2 && token[0] != '"') {
+      for (char c : token)
+        if (delimiters.Contains(c)) Fail("delimiter left inside a token", token);
+    }
+  }
+}
+
+void CheckStatements(const qv::tSqlParser& parser) {
+  int semicolons = 0;
+  for (int i = 0; i < parser.Count(); ++i)
+    if (parser.Get(i) == ";") ++semicolons;
+  const int expected = parser.Count() == 0 ? 0 : semicolons + 1;
+  if (parser.StatementCount() != expected)
+    Fail("statement count differs from the ';' tokens",
+         std::to_string(parser.StatementCount()) + " != " + std::to_string(expected));
+  if (parser.Statement(parser.StatementCount()) != nullptr)
+    Fail("statement past the end", std::to_string(parser.StatementCount()));
+
+  // Walk the tokens and the statements side by side.
+  int next = 0;
+  for (int s = 0; s < parser.StatementCount(); ++s) {
+    const qv::StringList* statement = parser.Statement(s);
+    if (statement == nullptr) Fail("missing statement", std::to_string(s));
+    for (int t = 0; t < statement->Count(); ++t, ++next) {
+      const std::string& token = statement->Get(t);
+      if (token == ";") Fail("';' token inside a statement", token);
+      if (next >= parser.Count() || parser.Get(next) != token)
+        Fail("statement token differs from the script's token", token);
+    }
+    if (s + 1 < parser.StatementCount()) {
+      if (next >= parser.Count() || parser.Get(next) != ";")
+        Fail("statement does not end at a ';' token", std::to_string(s));
+      ++next;
+    }
+  }
+  if (next != parser.Count())
+    Fail("tokens left after the last statement", std::to_string(next));
+}
+
+// What the script runner does with the tokens of a SELECT or INSERT.
+void Reshape(const qv::StringList& statement) {
+  qv::tSqlParser reshaped;
+  reshaped.Assign(statement);
+  reshaped.JoinCommaLists();
+  reshaped.StripParens();
+  for (int i = 0; i < reshaped.Count(); ++i) (void)reshaped.Get(i).size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string script(reinterpret_cast<const char*>(data), size);
+
+  qv::tSqlParser parser;
+  parser.Parse(script);
+  CheckTokens(parser);
+  CheckStatements(parser);
+
+  qv::StringList first;
+  first.Assign(parser);
+  parser.Clear();
+  parser.Parse(script);
+  if (parser.Count() != first.Count())
+    Fail("second parse gives another token count", std::to_string(parser.Count()));
+  for (int i = 0; i < parser.Count(); ++i)
+    if (parser.Get(i) != first.Get(i))
+      Fail("second parse gives another token", parser.Get(i));
+
+  for (int s = 0; s < parser.StatementCount(); ++s) Reshape(*parser.Statement(s));
+  return 0;
+}
