@@ -11,6 +11,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -77,24 +78,31 @@ void TStrGrid::ExecCreate() {
     return;
   }
   const std::string path = DataBasePath + TableFile;
-  bool created = false;
+  std::string scratch;
   try {
     if (!FindExistingTableFile(DataBasePath, TableFile).empty()) {
       log.LogError(msg::kExistingTable);
       SetMessage(log.LastError);
       return;
     }
-    TextWriter file(path);
-    created = true;
+    // The table is written under a scratch name and put on disk, then given
+    // its name in one step that never replaces an entry: the table file
+    // either does not exist or is complete, a crash included. A half-written
+    // table would block every later CREATE of the name.
+    scratch = CreateScratchFile(DataBasePath, TableFile);
+    TextWriter file(scratch);
     file.WriteLine(kProlog);
     ParseColumnDefinitions();
     file.WriteLine(BuildHeaderLine());
     file.WriteLine(kClosing);
+    file.Sync();
     file.Close();
+    if (!RenameNoReplace(scratch, path)) throw InOutError("Cannot create " + path);
+    scratch.clear();
+    SyncFolder(DataBasePath);
   } catch (const std::exception&) {
-    // The file is closed by now. A half-written table would block every
-    // later CREATE of the name, so it goes.
-    if (created) DeleteFile(path);
+    // The file is closed by now.
+    if (!scratch.empty()) DeleteFile(scratch);
     log.LogError(msg::kFindingTable);
   }
   FinishStatement();

@@ -17,6 +17,7 @@
 // lookup ever matches.
 #include <cerrno>
 #include <exception>
+#include <optional>
 
 #include "engine/log_file.h"
 #include "engine/messages.h"
@@ -26,11 +27,16 @@
 
 namespace qv {
 
-// DROP TABLE: the table file itself becomes the backup.
+// DROP TABLE: the table file itself becomes the backup, replacing the old
+// backup in one rename, so that a failure keeps both files as they were.
 bool TStrGrid::BackupStep() {
   const std::string table = DataBasePath + TableFile;
-  DeleteFile(table + ".bak");
-  if (!RenameFile(table, table + ".bak")) return false;
+  const std::string backup = table + ".bak";
+  // Renaming a second name of a file over the first does nothing; when a
+  // failed pass left the two as one file, the table name just goes.
+  std::optional<bool> same = SameFile(table, backup);
+  if (!same) return false;
+  if (*same ? !DeleteFile(table) : !RenameFile(table, backup)) return false;
   BackupFile = TableFile + ".bak";
   return true;
 }
