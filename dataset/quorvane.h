@@ -23,6 +23,12 @@
 
 namespace qv {
 
+namespace msg {
+// The dataset's own errors, raised as DatabaseError.
+inline constexpr const char* kNoRecords = "No Records";
+inline constexpr const char* kBookmarkNotFound = "Bookmark not found";
+}  // namespace msg
+
 class TQuorvane : public TDataSet {
  public:
   // Creates the log beside the running executable (ExecutableFolder()),
@@ -93,6 +99,15 @@ class TQuorvane : public TDataSet {
   void SetFieldData(TField& field, const char* source) override;
 
  private:
+  // Takes UndoFolder, UndoTable and UndoBackup from the held grid when it
+  // names a backup file.
+  void TakeUndoState();
+  // The record row whose row tag is `tag`, or -1.
+  int RowOfTag(int32_t tag) const;
+  // The slot of field `index` (0-based) in `buffer`, and its size.
+  char* Slot(TRecordBuffer buffer, int index) const;
+  int32_t SlotSize(int index) const;
+
   std::unique_ptr<TLogFile> log_file_;
   std::string undo_folder_;
   std::string undo_table_;

@@ -3,8 +3,9 @@
 // owns the buffers, the field definitions and the fields, and drives the
 // descendant through the record-buffer protocol (the protected virtual
 // operations below): Open calls InternalOpen and then fetches the first
-// record with GetRecord; moving the cursor fetches records into the active
-// buffer; a field reads its text with GetFieldData from the active buffer.
+// record with GetRecord; moving the cursor fetches records into a spare
+// buffer that becomes the active one when a record came; a field reads its
+// text with GetFieldData from the active buffer.
 //
 // Views learn of opening, closing, scrolling and field changes through
 // TDataSetListener. Errors the dataset raises itself are DatabaseError.
@@ -32,7 +33,12 @@ enum class TGetMode : int { gmCurrent = 0, gmNext = 1, gmPrior = 2 };
 enum class TGetResult : int { grOK = 0, grBOF = 1, grEOF = 2, grError = 3 };
 
 // The flag byte a record buffer carries beside its bookmark.
-enum class TBookmarkFlag : uint8_t { bfCurrent = 0, bfBOF = 1, bfEOF = 2, bfInserted = 3 };
+enum class TBookmarkFlag : uint8_t {
+  bfCurrent = 0,
+  bfBOF = 1,
+  bfEOF = 2,
+  bfInserted = 3
+};
 
 enum class TDataEvent { deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll };
 
@@ -107,12 +113,13 @@ class TDataSet : public TComponent {
 
   // ---- Opening and closing ------------------------------------------------
 
-  // Calls InternalOpen; on failure closes again through InternalClose and
-  // passes the error on. Then creates the default fields when the dataset
-  // has no persistent ones, allocates the buffers and fetches the first
-  // record. Does nothing when already active.
+  // Marks the fields as default ones when the dataset has none (the
+  // descendant's InternalOpen then calls CreateFields), calls InternalOpen,
+  // allocates the buffers and fetches the first record. On any failure it
+  // frees the buffers, closes again through InternalClose and passes the
+  // error on. Does nothing when already active.
   void Open();
-  // Tells the listeners, frees the buffers and calls InternalClose. Does
+  // Frees the buffers, calls InternalClose, then tells the listeners. Does
   // nothing when not active.
   void Close();
   bool Active() const { return active_; }
@@ -135,7 +142,9 @@ class TDataSet : public TComponent {
   void Next();
   void Prior();
   void Last();
-  // Moves by `distance` records; returns how far it moved.
+  // Moves by `distance` records; returns how far it moved. Moving past the
+  // last record sets Eof, before the first Bof; the active record stays.
+  // Cursor moves on a closed dataset raise DatabaseError.
   int MoveBy(int distance);
   bool Eof() const { return eof_; }
   bool Bof() const { return bof_; }
@@ -154,7 +163,8 @@ class TDataSet : public TComponent {
   // The bookmark of the active record; empty when there is none.
   TBookmark GetBookmark();
   // Makes the bookmarked record current (InternalGotoBookmark) and fetches
-  // it; the descendant's errors (an unknown bookmark) pass through.
+  // it; the descendant's errors (an unknown bookmark) pass through. An
+  // empty bookmark does nothing; one of another size is a DatabaseError.
   void GotoBookmark(const TBookmark& bookmark);
   int32_t BookmarkSize() const { return bookmark_size_; }
 
@@ -166,6 +176,8 @@ class TDataSet : public TComponent {
   void HandleException() { InternalHandleException(); }
 
  protected:
+  friend class TField;
+
   // ---- The record-buffer protocol -----------------------------------------
 
   virtual TRecordBuffer AllocRecordBuffer() = 0;
@@ -223,10 +235,16 @@ class TDataSet : public TComponent {
   void SetBookmarkSize(int32_t size) { bookmark_size_ = size; }
 
  private:
+  void CheckActive() const;
   void AllocateBuffers();
   void FreeBuffers();
-  // Fetches into the active buffer; true when a record came.
-  bool Fetch(TGetMode mode);
+  // Undoes a failed open: buffers, InternalClose, default fields.
+  void AbandonOpen() noexcept;
+  // Fetches into the spare buffer and, when a record came, makes it the
+  // active one; true when a record came.
+  bool Fetch(TGetMode mode, bool do_check);
+  // The active buffer holds no record any more.
+  void SetEmpty();
   void NotifyOpened();
   void NotifyClosed();
   void NotifyScrolled();
