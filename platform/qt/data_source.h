@@ -66,6 +66,7 @@ class TDataSource : public QAbstractTableModel, private TDataSetListener {
   const Row& RowAt(int row) const;
   Row ReadRow(int row) const;
   Row ReadCurrent() const;
+  int CountRecords() const;
   // The 0-based row of the dataset's cursor, or -1.
   int CursorRow() const;
   void Report(std::exception_ptr error) const;

@@ -1,11 +1,80 @@
 #include "platform/qt/db_grid.h"
 
-namespace qv {
+#include <algorithm>
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {}
+#include <QHeaderView>
+
+namespace qv {
+namespace {
+
+// A column starts as wide as its title or its field's size in characters,
+// whichever is wider, but no wider than this many characters; the user
+// resizes from there.
+constexpr int kWidestStart = 40;
+
+}  // namespace
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setShowGrid(true);
+  setWordWrap(false);
+  setTabKeyNavigation(true);
+  horizontalHeader()->setVisible(true);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setVisible(true);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setMinimumWidth(
+      fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+  verticalHeader()->setHighlightSections(false);
+}
+
 void TDBGrid::SetDataSource(TDataSource* source) {
+  disconnect(reset_connection_);
+  disconnect(row_connection_);
   source_ = source;
   setModel(source);
+  if (!source) return;
+  reset_connection_ = connect(source, &QAbstractItemModel::modelReset, this, [this] {
+    FitColumns();
+    ShowCurrentRow(source_->CurrentRow());
+  });
+  row_connection_ = connect(source, &TDataSource::CurrentRowChanged, this,
+                            [this](int row) { ShowCurrentRow(row); });
+  // The user's choice of row moves the dataset's cursor.
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, source,
+          [source](const QModelIndex& current) {
+            if (current.isValid()) source->SetCurrentRow(current.row());
+          });
+  FitColumns();
+  ShowCurrentRow(source->CurrentRow());
+}
+
+void TDBGrid::FitColumns() {
+  if (!source_ || !source_->DataSet()) return;
+  const int char_width = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  const int padding = 2 * char_width;
+  for (int c = 0; c < source_->columnCount(); ++c) {
+    int chars = 0;
+    try {
+      chars = std::clamp(int(source_->DataSet()->Fields(c).Size()), 1, kWidestStart);
+    } catch (...) {
+      chars = 8;
+    }
+    const QString title = source_->headerData(c, Qt::Horizontal).toString();
+    const int title_width = horizontalHeader()->fontMetrics().horizontalAdvance(title);
+    setColumnWidth(c, std::max(chars * char_width, title_width) + padding);
+  }
+}
+
+void TDBGrid::ShowCurrentRow(int row) {
+  if (!source_ || row < 0 || row >= source_->rowCount()) return;
+  const int column = std::max(currentIndex().column(), 0);
+  if (currentIndex().row() == row) return;
+  setCurrentIndex(source_->index(row, std::min(column, source_->columnCount() - 1)));
 }
 
 }  // namespace qv

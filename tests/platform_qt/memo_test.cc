@@ -1,0 +1,113 @@
+#include "platform/qt/memo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <QTemporaryDir>
+
+#include "platform/errors.h"
+
+namespace qv {
+namespace {
+
+class MemoTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) {
+    return dir_.path().toStdString() + "/" + name;
+  }
+
+  void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  QTemporaryDir dir_;
+  TMemo memo_;
+};
+
+TEST_F(MemoTest, LoadedTextEndsEveryLineWithCrLf) {
+  struct Case {
+    std::string file;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"abcd", "abcd\r\n"},  // a four-character query file, no final line end
+      {"abcd\r\n", "abcd\r\n"},
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb", "a\r\nb\r\n"},
+      {"a\n\nb\r\n", "a\r\n\r\nb\r\n"},
+      {"", ""},
+      {"\n", "\r\n"},
+      {"caf\xE9\t\x80", "caf\xE9\t\x80\r\n"},  // 8-bit bytes kept as they are
+  };
+  for (const Case& c : cases) {
+    Write(Path("q.sql"), c.file);
+    memo_.LoadFromFile(Path("q.sql"));
+    EXPECT_EQ(memo_.Text(), c.text) << "file: " << c.file;
+  }
+}
+
+TEST_F(MemoTest, SavesEveryLineFollowedByCrLf) {
+  struct Case {
+    std::string text;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"x\r\ny", "x\r\ny\r\n"},
+      {"x\r\ny\r\n", "x\r\ny\r\n"},
+      {"x\ny", "x\r\ny\r\n"},  // a lone LF breaks a line too
+      {"\r\n", "\r\n"},
+      {"", ""},
+      {"\xE9t\xE9", "\xE9t\xE9\r\n"},
+  };
+  for (const Case& c : cases) {
+    memo_.SetText(c.text);
+    memo_.SaveToFile(Path("out.sql"));
+    EXPECT_EQ(Read(Path("out.sql")), c.file) << "text: " << c.text;
+  }
+
+  // A loaded file goes back to disk byte for byte.
+  Write(Path("in.sql"), "SELECT *\r\nFROM t;\r\n");
+  memo_.LoadFromFile(Path("in.sql"));
+  memo_.SaveToFile(Path("back.sql"));
+  EXPECT_EQ(Read(Path("back.sql")), "SELECT *\r\nFROM t;\r\n");
+}
+
+TEST_F(MemoTest, TextShowsAsLinesAndReadsBackWithCrLf) {
+  memo_.SetText("one\r\ntwo\r\n");
+  EXPECT_EQ(memo_.toPlainText(), "one\ntwo\n");
+  EXPECT_EQ(memo_.Text(), "one\r\ntwo\r\n");
+  EXPECT_EQ(memo_.Lines(), (std::vector<std::string>{"one", "two"}));
+  memo_.SetText("");
+  EXPECT_TRUE(memo_.Lines().empty());
+  EXPECT_EQ(memo_.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(MemoTest, FileErrorsNameTheFileAndChangeNothing) {
+  memo_.SetText("kept\r\n");
+  const std::string missing = Path("no/such/query0.sql");
+  try {
+    memo_.LoadFromFile(missing);
+    FAIL() << "loading a missing file succeeded";
+  } catch (const InOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(memo_.Text(), "kept\r\n");
+
+  try {
+    memo_.SaveToFile(missing);
+    FAIL() << "saving into a missing folder succeeded";
+  } catch (const InOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace qv
