@@ -70,6 +70,10 @@ class TFieldDefs {
 
 // One field of the dataset's current record. Its value is read from and
 // written to the active record buffer through the dataset's protocol.
+// Default fields live from an open to the close: a view lets go of its
+// TField pointers when it hears DataSetClosed. On a closed or empty
+// dataset a field reads as empty and null, and storing into it raises
+// DatabaseError.
 class TField {
  public:
   TField(TDataSet& data_set, const TFieldDef& def);

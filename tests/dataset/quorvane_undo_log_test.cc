@@ -75,6 +75,16 @@ TEST_F(UndoTest, ARunEndedByAnErrorStillOffersItsUndo) {
   EXPECT_EQ(db_.Read("people.xml"), original_);
 }
 
+TEST_F(UndoTest, AnOpenRefusedForItsFieldNamesKeepsTheUndoOfItsChange) {
+  ds_->DataBase = db_.Path();
+  ds_->Sql = std::string(kInsert) + "; SELECT name, NAME FROM people";
+  EXPECT_THROW(ds_->Open(), DatabaseError);
+  EXPECT_EQ(ds_->UndoBackup(), "people.xml.bak");
+  EXPECT_TRUE(ds_->UpdateUndo());
+  ds_->Undo();
+  EXPECT_EQ(db_.Read("people.xml"), original_);
+}
+
 TEST_F(QuorvaneTest, TheLogFileIsCreatedEmptyAndTheLogIsActive) {
   ds_.reset();
   home_.Write("quorvane.log", "old line\r\n");
