@@ -1,0 +1,313 @@
+#include "app/workbench/form1.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/workbench/folder_browser.h"
+#include "app/workbench/panel.h"
+#include "platform/application.h"
+#include "platform/file_system.h"
+#include "platform/qt/data_source.h"
+#include "platform/qt/db_grid.h"
+#include "platform/qt/error_box.h"
+#include "platform/qt/latin1.h"
+#include "platform/qt/memo.h"
+
+namespace qv::app {
+namespace {
+
+QPushButton* MakeButton(const QString& name, const QString& caption) {
+  auto* button = new QPushButton(caption);
+  button->setObjectName(name);
+  // Enter on a focused button presses that button, as on any form.
+  button->setAutoDefault(true);
+  return button;
+}
+
+// A run blocks the window; the wait cursor says so until it ends.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+std::string QueryFileName(int index) {
+  return ExecutableFolder() + "sql/query" + std::to_string(index) + ".sql";
+}
+
+std::string TabCaption(const std::string& text) {
+  return text.substr(0, 12);
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  // The dataset comes first: without its log file the window cannot work.
+  Quorvane1 = std::make_unique<TQuorvane>();
+  Quorvane1->Name = "Quorvane1";
+  DataSource1 = std::make_unique<TDataSource>();
+  DataSource1->SetDataSet(Quorvane1.get());
+
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  QFont font("MS Sans Serif");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+  // Outer position 156, 73; client area 525 x 424.
+  move(156, 73);
+  resize(525, 424);
+
+  // ---- Panel1: the folder box and Browse -----------------------------------
+  Panel1 = new TPanel(this, "Panel1", QSize(525, 33));
+  Panel1->setFixedHeight(33);
+  Edit1 = new QLineEdit("Please browse the path of database");
+  Edit1->setObjectName("Edit1");
+  Edit1->setToolTip("Database path");
+  Panel1->Place(Edit1, QRect(80, 7, 437, 21), akLeft | akTop | akRight);
+  Button1 = MakeButton("Button1", "Browse");
+  Panel1->Place(Button1, QRect(8, 8, 62, 20));
+
+  // ---- Panel2: the query tabs, with the button column on the right ---------
+  Panel2 = new QWidget;
+  Panel2->setObjectName("Panel2");
+  auto* panel2_layout = new QHBoxLayout(Panel2);
+  panel2_layout->setContentsMargins(0, 0, 0, 0);
+  panel2_layout->setSpacing(0);
+  PageControl1 = new QTabWidget;
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setToolTip("Sql queries");
+  PageControl1->setUsesScrollButtons(true);
+  Panel3 = new TPanel(nullptr, "Panel3", QSize(84, 152));
+  Panel3->setFixedWidth(84);
+  Button3 = MakeButton("Button3", "New tab");
+  Panel3->Place(Button3, QRect(11, 1, 62, 20));
+  Button4 = MakeButton("Button4", "Save tabs");
+  Panel3->Place(Button4, QRect(11, 25, 62, 20));
+  Button5 = MakeButton("Button5", "Undo");
+  Panel3->Place(Button5, QRect(11, 107, 62, 20), akLeft | akBottom);
+  Button2 = MakeButton("Button2", "Run");
+  // The default button: Enter anywhere no control takes it presses Run.
+  // (An auto-default button would give the mark up when it loses focus.)
+  Button2->setAutoDefault(false);
+  Button2->setDefault(true);
+  Panel3->Place(Button2, QRect(11, 130, 62, 20), akLeft | akBottom);
+  panel2_layout->addWidget(PageControl1, 1);
+  panel2_layout->addWidget(Panel3, 0);
+
+  // ---- The data grid and the log pane, between and below the splitters ----
+  DBGrid1 = new TDBGrid;
+  DBGrid1->setObjectName("DBGrid1");
+  DBGrid1->setToolTip("Result dataset");
+  DBGrid1->SetDataSource(DataSource1.get());
+  Memo1 = new TMemo;
+  Memo1->setObjectName("Memo1");
+  Memo1->setToolTip("Logfile contains");
+  Memo1->SetText("Log file contains");
+  Memo1->setTabChangesFocus(true);
+
+  // Splitter1 below Panel2 changes Panel2's height; Splitter2 above Memo1
+  // changes Memo1's height. The grid takes whatever is left. A splitter
+  // leaves each neighbour at least 30 pixels.
+  for (QWidget* part :
+       {Panel2, static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(Memo1)}) {
+    part->setMinimumHeight(30);
+  }
+  Splitter2 = new QSplitter(Qt::Vertical);
+  Splitter2->setObjectName("Splitter2");
+  Splitter2->setHandleWidth(3);
+  Splitter2->setChildrenCollapsible(false);
+  Splitter2->addWidget(DBGrid1);
+  Splitter2->addWidget(Memo1);
+  Splitter2->setStretchFactor(0, 1);
+  Splitter2->setStretchFactor(1, 0);
+  Splitter2->setSizes({165, 68});
+
+  Splitter1 = new QSplitter(Qt::Vertical);
+  Splitter1->setObjectName("Splitter1");
+  Splitter1->setHandleWidth(3);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(Panel2);
+  Splitter1->addWidget(Splitter2);
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({152, 424 - 33 - 152 - 3});
+
+  auto* form_layout = new QVBoxLayout(this);
+  form_layout->setContentsMargins(0, 0, 0, 0);
+  form_layout->setSpacing(0);
+  form_layout->addWidget(Panel1);
+  form_layout->addWidget(Splitter1, 1);
+
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { Guarded(&TForm1::Button1Click); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { Guarded(&TForm1::Button2Click); });
+  connect(Button3, &QPushButton::clicked, this,
+          [this] { Guarded(&TForm1::Button3Click); });
+  connect(Button4, &QPushButton::clicked, this,
+          [this] { Guarded(&TForm1::Button4Click); });
+  connect(Button5, &QPushButton::clicked, this,
+          [this] { Guarded(&TForm1::Button5Click); });
+
+  // F5 and Ctrl+Return press Run from anywhere in the window, the query
+  // memos included (they take a plain Enter as a line break).
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+        QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (Button2->isEnabled()) Button2->click();
+    });
+  }
+
+  UpdateRunButton();
+  Guarded(&TForm1::FormCreate);
+}
+
+TForm1::~TForm1() {
+  // The grid lets go of the dataset before the dataset goes.
+  DBGrid1->SetDataSource(nullptr);
+  Quorvane1->Close();
+}
+
+void TForm1::FormCreate() {
+  const std::string folder = ExecutableFolder();
+  for (int n = 0;; ++n) {
+    const std::string file = QueryFileName(n);
+    if (!FileExists(file)) break;
+    TMemo* memo = AddQueryTab(QString());
+    memo->LoadFromFile(file);
+    RefreshCaption(n);
+  }
+  Edit1->setText(ToQString(folder + "data/testdb/"));
+  Button5->setEnabled(false);
+}
+
+void TForm1::Button1Click() {
+  TFolderBrowser picker(this);
+  picker.SetFolder(FromQString(Edit1->text()));
+  if (picker.Execute()) Edit1->setText(ToQString(picker.Folder() + "/"));
+}
+
+void TForm1::Button2Click() {
+  const int index = PageControl1->currentIndex();
+  TMemo* memo = TabMemo(index);
+  if (!memo) return;
+  RefreshCaption(index);
+  {
+    WaitCursor wait;
+    Quorvane1->Close();
+    Quorvane1->DataBase = FromQString(Edit1->text());
+    Quorvane1->Sql = memo->Text();
+    Quorvane1->Open();
+  }
+  Memo1->SetText(Quorvane1->LogText());
+  Button5->setEnabled(Quorvane1->UpdateUndo());
+  const std::string error = Quorvane1->LastError();
+  if (!error.empty()) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+                    ToQString(error), QMessageBox::Ok, this);
+    box.setObjectName("LastErrorBox");
+    box.exec();
+  }
+}
+
+void TForm1::Button3Click() {
+  AddQueryTab("Empty");
+}
+
+void TForm1::Button4Click() {
+  for (int n = 0; n < PageControl1->count(); ++n)
+    TabMemo(n)->SaveToFile(QueryFileName(n));
+}
+
+void TForm1::Button5Click() {
+  Quorvane1->Undo();
+  Button5->setEnabled(Quorvane1->UpdateUndo());
+}
+
+TMemo* TForm1::TabMemo(int index) const {
+  QWidget* sheet = PageControl1->widget(index);
+  return sheet ? sheet->findChild<TMemo*>(QString(), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Enter that no control takes for itself presses the default button.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    if (Button2->isEnabled()) Button2->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+TMemo* TForm1::AddQueryTab(const QString& caption) {
+  auto* sheet = new QWidget;
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* memo = new TMemo(sheet);
+  layout->addWidget(memo);
+  // Tab leaves the memo for the next part of the window.
+  memo->setTabChangesFocus(true);
+  PageControl1->addTab(sheet, caption);
+  UpdateRunButton();
+  return memo;
+}
+
+void TForm1::RefreshCaption(int index) {
+  PageControl1->setTabText(index, ToQString(TabCaption(TabMemo(index)->Text())));
+}
+
+QList<QWidget*> TForm1::TabOrder() const {
+  QList<QWidget*> order = {Edit1,   Button1, DBGrid1, Button2,
+                           Button3, Button4, Button5, PageControl1};
+  if (TMemo* memo = TabMemo(PageControl1->currentIndex())) order.append(memo);
+  order.append(Memo1);
+  return order;
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+  const QList<QWidget*> order = TabOrder();
+  // The part that holds the focus: the last one in the order that is the
+  // focus widget or contains it (the active memo lies inside PageControl1).
+  QWidget* focus = QApplication::focusWidget();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    if (focus && (order[i] == focus || order[i]->isAncestorOf(focus))) at = i;
+  }
+  if (at < 0) return QWidget::focusNextPrevChild(next);
+  const qsizetype n = order.size();
+  for (qsizetype step = 1; step < n; ++step) {
+    QWidget* part = order[((next ? at + step : at - step) % n + n) % n];
+    if (part->isEnabled() && part->isVisibleTo(this) &&
+        (part->focusPolicy() & Qt::TabFocus)) {
+      part->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
+}
+
+void TForm1::UpdateRunButton() {
+  Button2->setEnabled(PageControl1->count() > 0);
+}
+
+void TForm1::Guarded(void (TForm1::*handler)()) {
+  RunHandler([this, handler] { (this->*handler)(); });
+}
+
+}  // namespace qv::app

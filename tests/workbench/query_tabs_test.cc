@@ -1,0 +1,125 @@
+// Query tabs: loading them from sql/query<N>.sql at start, their captions,
+// New tab and Save tabs, and Run's dependence on a tab being there.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "platform/qt/error_box.h"
+#include "workbench_fixture.h"
+
+using qv::app::TForm1;
+using qv::testing::BoxCloser;
+using qv::testing::ExeFolder;
+using qv::testing::Latin1;
+
+class QueryTabsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { qv::InstallErrorBox(); }
+
+  void LoadsTabsUpToTheFirstMissingNumber_data() {
+    QTest::addColumn<QList<int>>("files");
+    QTest::addColumn<int>("tabs");
+    QTest::newRow("none") << QList<int>{} << 0;
+    QTest::newRow("0 and 1") << QList<int>{0, 1} << 2;
+    QTest::newRow("0 to 2") << QList<int>{0, 1, 2} << 3;
+    QTest::newRow("gap after 1") << QList<int>{0, 1, 3} << 2;
+    QTest::newRow("no 0") << QList<int>{1, 2} << 0;
+  }
+  void LoadsTabsUpToTheFirstMissingNumber() {
+    QFETCH(QList<int>, files);
+    QFETCH(int, tabs);
+    ExeFolder exe;
+    exe.MakeFolder("sql");
+    for (int n : files) {
+      exe.Write("sql/query" + std::to_string(n) + ".sql",
+                "SELECT * FROM t" + std::to_string(n) + "\r\n");
+    }
+    TForm1 form;
+    QCOMPARE(form.PageControl1->count(), tabs);
+    for (int n = 0; n < tabs; ++n) {
+      QCOMPARE(form.TabMemo(n)->Text(), "SELECT * FROM t" + std::to_string(n) + "\r\n");
+    }
+    QCOMPARE(form.PageControl1->currentIndex(), tabs > 0 ? 0 : -1);
+    QCOMPARE(form.Edit1->text(), Latin1(exe.Path() + "data/testdb/"));
+    QVERIFY(!form.Button5->isEnabled());
+    QCOMPARE(form.Button2->isEnabled(), tabs > 0);
+  }
+
+  void CaptionIsTheFirstTwelveCharacters_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("long first line")
+        << QByteArray("SELECT name FROM people\r\n") << QString("SELECT name ");
+    QTest::newRow("four characters and the line break")
+        << QByteArray("abcd\r\n") << QString("abcd\r\n");
+    QTest::newRow("no final line break") << QByteArray("abcd") << QString("abcd\r\n");
+    QTest::newRow("LF lines become CR LF")
+        << QByteArray("ab\ncd\nef\n") << QString("ab\r\ncd\r\nef\r\n");
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("8-bit characters") << QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9")
+                                      << QString::fromLatin1("caf\xe9 cr\xe8me b");
+  }
+  void CaptionIsTheFirstTwelveCharacters() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, caption);
+    ExeFolder exe;
+    exe.Write("sql/query0.sql", file.toStdString());
+    TForm1 form;
+    QCOMPARE(form.PageControl1->count(), 1);
+    QCOMPARE(form.PageControl1->tabText(0), caption);
+  }
+
+  void NewTabThenSaveWritesTheNextQueryFile() {
+    ExeFolder exe;
+    exe.Write("sql/query0.sql", "SELECT * FROM a\r\n");
+    exe.Write("sql/query1.sql", "SELECT *\nFROM b");  // saved back as CR LF lines
+    exe.Write("sql/query3.sql", "beyond the tabs\r\n");
+    TForm1 form;
+    form.PageControl1->setCurrentIndex(1);
+    form.Button3->click();
+    QCOMPARE(form.PageControl1->count(), 3);
+    QCOMPARE(form.PageControl1->tabText(2), QString("Empty"));
+    QCOMPARE(form.PageControl1->currentIndex(), 1);
+    QCOMPARE(form.TabMemo(2)->Text(), std::string());
+    form.TabMemo(2)->SetText("SELECT caf\xe9\r\nFROM c");
+    form.Button4->click();
+    QCOMPARE(exe.Read("sql/query0.sql"), std::string("SELECT * FROM a\r\n"));
+    QCOMPARE(exe.Read("sql/query1.sql"), std::string("SELECT *\r\nFROM b\r\n"));
+    QCOMPARE(exe.Read("sql/query2.sql"), std::string("SELECT caf\xe9\r\nFROM c\r\n"));
+    QCOMPARE(exe.Read("sql/query3.sql"), std::string("beyond the tabs\r\n"));
+    // Saving does not refresh captions; only loading and Run do.
+    QCOMPARE(form.PageControl1->tabText(2), QString("Empty"));
+  }
+
+  void WithoutTabsRunIsDisabledUntilNewTab() {
+    ExeFolder exe;
+    TForm1 form;
+    QCOMPARE(form.PageControl1->count(), 0);
+    QVERIFY(!form.Button2->isEnabled());
+    form.Button3->click();
+    QCOMPARE(form.PageControl1->count(), 1);
+    QCOMPARE(form.PageControl1->currentIndex(), 0);
+    QVERIFY(form.Button2->isEnabled());
+    form.Button3->click();
+    QCOMPARE(form.PageControl1->currentIndex(), 0);
+  }
+
+  void SaveWithoutSqlFolderShowsTheErrorAndCreatesNothing() {
+    ExeFolder exe;
+    TForm1 form;
+    form.Button3->click();
+    form.Button3->click();
+    BoxCloser closer;
+    form.Button4->click();
+    QCOMPARE(closer.boxes.size(), size_t(1));
+    QCOMPARE(closer.boxes[0].name, QString("ErrorBox"));
+    QVERIFY2(closer.boxes[0].text.contains("query0.sql"),
+             qPrintable(closer.boxes[0].text));
+    QVERIFY(!exe.Exists("sql"));
+  }
+};
+
+QTEST_MAIN(QueryTabsTest)
+#include "query_tabs_test.moc"

@@ -1,0 +1,110 @@
+// Scaffolding for the window tests: every test gets a fresh executable
+// folder (given to the program through SetExecutableFolder) in which it
+// makes the sql/ folder and a database folder as it needs them, and a
+// closer that answers every modal message box, remembering what it said.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/workbench/form1.h"
+#include "platform/file_system.h"
+
+namespace qv::testing {
+
+// A table file of the engine's layout: prolog, header, records, end line.
+inline std::string TableFile(const std::string& header,
+                             const std::vector<std::vector<std::string>>& records) {
+  std::string out = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n" + header + "\r\n";
+  for (const auto& record : records) {
+    out += "\t<record>\r\n";
+    for (const auto& value : record) out += "\t\t<field>" + value + "</field>\r\n";
+    out += "\t</record>\r\n";
+  }
+  return out + "</table>\r\n";
+}
+
+inline std::string PeopleFile() {
+  return TableFile(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
+      {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
+}
+
+// A fresh folder that the program takes for the executable's folder.
+class ExeFolder {
+ public:
+  ExeFolder() : path_(dir_.path().toStdString() + "/") { SetExecutableFolder(path_); }
+  ~ExeFolder() { SetExecutableFolder(""); }
+  ExeFolder(const ExeFolder&) = delete;
+  ExeFolder& operator=(const ExeFolder&) = delete;
+
+  // The folder, ending in "/".
+  const std::string& Path() const { return path_; }
+  // The database folder the window starts on.
+  std::string Db() const { return path_ + "data/testdb/"; }
+
+  void MakeFolder(const std::string& relative) const {
+    QDir().mkpath(QString::fromStdString(path_ + relative));
+  }
+  // Writes `bytes` to `relative`, making its folder first.
+  void Write(const std::string& relative, const std::string& bytes) const {
+    const QString file = QString::fromStdString(path_ + relative);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.data(), qint64(bytes.size()));
+  }
+  std::string Read(const std::string& relative) const {
+    QFile in(QString::fromStdString(path_ + relative));
+    if (!in.open(QIODevice::ReadOnly)) return "<missing>";
+    return in.readAll().toStdString();
+  }
+  bool Exists(const std::string& relative) const {
+    return QFileInfo::exists(QString::fromStdString(path_ + relative));
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::string path_;
+};
+
+// Answers every modal message box that opens while it lives with OK.
+class BoxCloser {
+ public:
+  struct Box {
+    QString name;
+    QString text;
+  };
+
+  BoxCloser() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == last_) return;
+      last_ = box;
+      boxes.push_back({box->objectName(), box->text()});
+      box->done(QMessageBox::Ok);
+    });
+    timer_.start(5);
+  }
+
+  std::vector<Box> boxes;
+
+ private:
+  QTimer timer_;
+  QPointer<QMessageBox> last_;
+};
+
+inline QString Latin1(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+}  // namespace qv::testing
