@@ -1,0 +1,171 @@
+#include "fuzz/sandbox.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+
+namespace qv::fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+
+std::string Crlf(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+using Record = std::initializer_list<std::string_view>;
+
+// A well-formed table file: the prolog, `header`, one block per record and
+// the closing line.
+std::string TableText(std::string_view header, std::initializer_list<Record> records) {
+  std::string out = Crlf({kProlog, header});
+  for (const Record& record : records) {
+    out += "\t<record>\r\n";
+    for (std::string_view value : record) {
+      out += "\t\t<field>";
+      out += value;
+      out += "</field>\r\n";
+    }
+    out += "\t</record>\r\n";
+  }
+  return out + "</table>\r\n";
+}
+
+std::string PeopleTable() {
+  return TableText(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
+      {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
+}
+
+// Number and date fields, and values that are empty or longer than names.
+std::string MixedTable() {
+  return TableText(
+      R"(<table fields="k,price,born,memo" types="integer,float,datetime,string">)",
+      {{"1", "2.5", "2004-01-05", ""},
+       {"-7", "-0.25", "1999-12-31 23:59:59", "a longer value than any name"},
+       {"2147483647", "1e3", "", "Smith, John"}});
+}
+
+// The third field, note, has no type name.
+std::string NoTypeTable() {
+  return TableText(R"(<table fields="id,name,note" types="autoinc,string" lastid="1">)",
+                   {{"0", "Dee", "first"}, {"1", "eve", ""}});
+}
+
+// A lastid that is no number, a block short of fields, a block without
+// its end line, a field line without tags and no closing line.
+std::string BrokenTable() {
+  return Crlf({kProlog, R"(<table fields="a,b" types="integer,string" lastid="7q">)",
+               "\t<record>", "\t\t<field>5</field>", "\t</record>", "\t<record>",
+               "\t\t<field>6</field>", "plain", "\t<record>", "\t\t<field>7"});
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "fuzz sandbox: cannot write %s\n", path.c_str());
+    std::abort();
+  }
+}
+
+Sandbox::Sandbox() {
+  std::string pattern = (fs::temp_directory_path() / "qvfuzz-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("fuzz sandbox: mkdtemp");
+    std::abort();
+  }
+  root_ = pattern + "/";
+  db_ = root_ + "db/";
+  log_ = root_ + "log/";
+  fs::create_directory(db_);
+  fs::create_directory(log_);
+  fs::create_directory(root_ + "other");
+  WriteFile(root_ + "people.xml", PeopleTable());
+  WriteFile(root_ + "other/people.xml", PeopleTable());
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void Sandbox::ResetDb(std::string_view extra, bool with_extra) const {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(db_, ec))
+    fs::remove_all(entry.path(), ec);
+  WriteFile(db_ + "people.xml", PeopleTable());
+  WriteFile(db_ + "t.xml", MixedTable());
+  WriteFile(db_ + "notype.xml", NoTypeTable());
+  WriteFile(db_ + "broken.xml", BrokenTable());
+  WriteFile(db_ + "Empty.XML", "");
+  fs::create_directory(db_ + "folder.xml");
+  if (with_extra) WriteFile(db_ + "fuzz.xml", extra);
+}
+
+Sandbox::Snapshot Sandbox::TakeSnapshot() const {
+  Snapshot snapshot;
+  const fs::path root(root_);
+  const fs::path db = root / "db";
+  for (auto it = fs::recursive_directory_iterator(root);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    const std::string name = path.lexically_relative(root).string();
+    if (path == db) {
+      snapshot[name] = "folder";
+      it.disable_recursion_pending();
+    } else if (it->is_symlink()) {
+      snapshot[name] = "link " + fs::read_symlink(path).string();
+    } else if (it->is_directory()) {
+      snapshot[name] = "folder";
+    } else {
+      snapshot[name] = "file " + ReadFile(path);
+    }
+  }
+  return snapshot;
+}
+
+void Sandbox::ExpectSame(const Snapshot& before, const Snapshot& after, const char* who) {
+  for (const auto& [name, what] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) {
+      std::fprintf(stderr, "%s: %s outside the database folder was removed\n", who,
+                   name.c_str());
+      std::abort();
+    }
+    if (it->second != what) {
+      std::fprintf(stderr, "%s: %s outside the database folder was changed\n", who,
+                   name.c_str());
+      std::abort();
+    }
+  }
+  for (const auto& [name, what] : after) {
+    if (before.count(name) == 0) {
+      std::fprintf(stderr, "%s: %s was created outside the database folder\n", who,
+                   name.c_str());
+      std::abort();
+    }
+  }
+}
+
+}  // namespace qv::fuzz
