@@ -9,7 +9,7 @@ const char* const kHelp =
     "SQL]\n"
     "\n"
     "Runs an SQL script against a database folder and prints the records of its\n"
-    "result: the result of the script's last statement.\n"
+    "result.\n"
     "\n"
     "  SCRIPT_FILE        the script to run; \"-\" or none reads standard input\n"
     "  -e, --execute SQL  run the text SQL instead of a script file\n"
@@ -22,8 +22,8 @@ const char* const kHelp =
     "\n"
     "Exit status: 0 when the run reported no error; 1 when it did, with the error\n"
     "as the last line on standard error; 2 for a usage error, a script file that\n"
-    "cannot be read, a database folder that is not there, or a result that cannot\n"
-    "be opened (such as one with repeated column names).\n";
+    "cannot be read, a database folder that cannot be opened, or a result that\n"
+    "cannot be opened (such as one with repeated column names).\n";
 
 namespace {
 

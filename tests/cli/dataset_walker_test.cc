@@ -1,0 +1,83 @@
+// Walking a dataset as a view does and handing its records to a printer.
+#include "app/cli/dataset_walker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dataset/quorvane.h"
+#include "engine/engine_fixture.h"
+
+namespace qv::app {
+namespace {
+
+// Remembers what it was given, in order.
+class RecordingPrinter : public RecordPrinter {
+ public:
+  void Begin(const std::vector<std::string>& names) override {
+    calls.push_back("begin");
+    this->names = names;
+  }
+  void Record(const std::vector<std::string>& values) override {
+    calls.push_back("record");
+    rows.push_back(values);
+  }
+  void End() override { calls.push_back("end"); }
+
+  std::vector<std::string> calls;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> rows;
+};
+
+class PrintDataSetTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& script) {
+    data_set_.DataBase = db_.Path();
+    data_set_.Sql = script;
+    data_set_.Open();
+  }
+
+  testing::TempFolder db_;
+  testing::TempFolder log_folder_;
+  TQuorvane data_set_{nullptr, log_folder_.Path()};
+};
+
+TEST_F(PrintDataSetTest, EveryRecordFromTheFirstWhereverTheCursorIs) {
+  db_.Write(
+      "people.xml",
+      testing::TableText(
+          R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
+          {{"0", "Ann", "42"}, {"1", "", "17"}, {"2", "Cy", "30"}}));
+  Open("SELECT * FROM people");
+  data_set_.Last();
+
+  RecordingPrinter printer;
+  PrintDataSet(data_set_, printer);
+  EXPECT_EQ(printer.names, (std::vector<std::string>{"id", "name", "age"}));
+  // An empty value reads as a field without data and prints empty.
+  EXPECT_EQ(printer.rows, (std::vector<std::vector<std::string>>{
+                              {"0", "Ann", "42"}, {"1", "", "17"}, {"2", "Cy", "30"}}));
+  EXPECT_EQ(printer.calls.front(), "begin");
+  EXPECT_EQ(printer.calls.back(), "end");
+  EXPECT_TRUE(data_set_.Eof());
+}
+
+TEST_F(PrintDataSetTest, FieldsWithoutRecordsAndNoFieldsAtAll) {
+  db_.Write("people.xml", testing::PeopleTable());
+  Open("SELECT name FROM people WHERE age > 100");
+  RecordingPrinter header_only;
+  PrintDataSet(data_set_, header_only);
+  EXPECT_EQ(header_only.names, std::vector<std::string>{"name"});
+  EXPECT_EQ(header_only.calls, (std::vector<std::string>{"begin", "end"}));
+
+  data_set_.Close();
+  Open("# no statements");
+  RecordingPrinter empty;
+  PrintDataSet(data_set_, empty);
+  EXPECT_TRUE(empty.names.empty());
+  EXPECT_EQ(empty.calls, (std::vector<std::string>{"begin", "end"}));
+}
+
+}  // namespace
+}  // namespace qv::app
