@@ -43,6 +43,12 @@ inline std::string PeopleFile() {
 class ExeFolder {
  public:
   ExeFolder() : path_(dir_.path().toStdString() + "/") { SetExecutableFolder(path_); }
+  // The same under a name made from `name_template` (its XXXXXX replaced).
+  explicit ExeFolder(const QString& name_template)
+      : dir_(QDir::tempPath() + "/" + name_template),
+        path_(dir_.path().toStdString() + "/") {
+    SetExecutableFolder(path_);
+  }
   ~ExeFolder() { SetExecutableFolder(""); }
   ExeFolder(const ExeFolder&) = delete;
   ExeFolder& operator=(const ExeFolder&) = delete;
