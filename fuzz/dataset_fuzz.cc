@@ -3,7 +3,8 @@
 // a database folder put back to the same seeded tables before every input
 // (see sandbox.h). The run opens the dataset, walks the records as a data
 // grid does (forwards from the first, then backwards from the last,
-// reading every field), reads the log and the last error, closes, and
+// reading every field, then to each record by its bookmark and by its
+// number), reads the log and the last error, closes, and
 // undoes the run's change when it left one.
 //
 // When the input holds the byte 0x01, the bytes before it become one more
@@ -30,6 +31,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dataset/quorvane.h"
 #include "engine/str_grid.h"
@@ -82,21 +84,44 @@ void CheckRecord(qv::TQuorvane& data_set, int row) {
   }
 }
 
+void CheckRecNo(qv::TQuorvane& data_set, int row) {
+  const int rec_no = data_set.RecNo();
+  if (rec_no != row + 1)
+    Fail("record " + std::to_string(row) + " has RecNo " + std::to_string(rec_no));
+}
+
 // Forwards from the first record to the end, then backwards from the
-// last to the beginning: every record once each way.
+// last to the beginning: every record once each way, with its record
+// number. Then every record again by its bookmark and by its number.
 void Walk(qv::TQuorvane& data_set) {
   const int count = data_set.RecordCount();
+  std::vector<qv::TBookmark> bookmarks;
   int row = 0;
   for (data_set.First(); !data_set.Eof(); data_set.Next()) {
     if (row >= count) Fail("the walk passes RecordCount " + std::to_string(count));
-    CheckRecord(data_set, row++);
+    CheckRecord(data_set, row);
+    CheckRecNo(data_set, row);
+    bookmarks.push_back(data_set.GetBookmark());
+    ++row;
   }
   if (row != count)
     Fail("the walk met " + std::to_string(row) + " of " + std::to_string(count) +
          " records");
-  for (data_set.Last(); !data_set.Bof() && row > 0; data_set.Prior())
+  for (data_set.Last(); !data_set.Bof() && row > 0; data_set.Prior()) {
     CheckRecord(data_set, --row);
+    CheckRecNo(data_set, row);
+  }
   if (row != 0) Fail("the walk back stopped " + std::to_string(row) + " records short");
+
+  for (int r = count - 1; r >= 0; --r) {
+    data_set.GotoBookmark(bookmarks[static_cast<size_t>(r)]);
+    CheckRecord(data_set, r);
+    CheckRecNo(data_set, r);
+  }
+  for (int r = 0; r < count; ++r) {
+    data_set.SetRecNo(r + 1);
+    CheckRecord(data_set, r);
+  }
 }
 
 void RunOnce(const qv::fuzz::Sandbox& sandbox, const std::string& script) {
