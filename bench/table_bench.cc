@@ -18,7 +18,8 @@ namespace {
 class BenchFolder {
  public:
   BenchFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvbench-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "qvbench-XXXXXX").string();
     path_ = std::string(::mkdtemp(tmpl.data())) + "/";
   }
   ~BenchFolder() { std::filesystem::remove_all(path_); }
@@ -74,8 +75,77 @@ void BM_UpdateHalf(benchmark::State& state) {
   BenchStatement(state, "UPDATE people SET age = 18 WHERE city = 'Rome'");
 }
 void BM_InsertOne(benchmark::State& state) {
-  BenchStatement(state, "INSERT INTO people (name, city, age) VALUES ('Zed', 'Rome', 40)");
+  BenchStatement(state,
+                 "INSERT INTO people (name, city, age) VALUES ('Zed', 'Rome', 40)");
 }
+
+// The file layer alone, on the benchmark table of bench/run (about 124 MB
+// for 1 000 000 records): every line read, and every line read and written
+// back, the way the rewrite pass copies lines it does not handle. This is
+// the floor of the statements above inside the process (and line
+// classification on top of the reading); Sync adds the
+// fsync that every change pays before its rename.
+void WriteBig(const std::string& path, int records) {
+  std::ofstream out(path, std::ios::binary);
+  out << "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
+      << "<table fields=\"id,name,age,city\" types=\"autoinc,string,integer,string\" "
+      << "lastid=\"" << records - 1 << "\">\r\n";
+  for (int i = 0; i < records; ++i)
+    out << "\t<record>\r\n\t\t<field>" << i << "</field>\r\n\t\t<field>Person " << i
+        << "</field>\r\n\t\t<field>" << i % 100
+        << "</field>\r\n\t\t<field>Oslo</field>\r\n"
+        << "\t</record>\r\n";
+  out << "</table>\r\n";
+}
+
+void ReadLines(benchmark::State& state, bool classify) {
+  BenchFolder db;
+  const std::string path = db.Path() + "big.xml";
+  WriteBig(path, int(state.range(0)));
+  for (auto _ : state) {
+    qv::TextReader in(path);
+    std::string line;
+    size_t n = 0;
+    while (in.ReadLine(line)) n += classify ? qv::TStrGrid::ClassifyLine(line).record : 1;
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(std::filesystem::file_size(path)));
+}
+
+void BM_ReadLines(benchmark::State& state) {
+  ReadLines(state, false);
+}
+void BM_ReadAndClassifyLines(benchmark::State& state) {
+  ReadLines(state, true);
+}
+
+void CopyLines(benchmark::State& state, bool sync) {
+  BenchFolder db;
+  const std::string path = db.Path() + "big.xml";
+  WriteBig(path, int(state.range(0)));
+  for (auto _ : state) {
+    qv::TextReader in(path);
+    qv::TextWriter out(db.Path() + "copy.xml");
+    std::string line;
+    while (in.ReadLine(line)) out.WriteLine(line);
+    if (sync) out.Sync();
+    out.Close();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(std::filesystem::file_size(path)));
+}
+void BM_CopyLines(benchmark::State& state) {
+  CopyLines(state, false);
+}
+void BM_CopyLinesSynced(benchmark::State& state) {
+  CopyLines(state, true);
+}
+
+BENCHMARK(BM_ReadLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndClassifyLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyLinesSynced)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SelectWhere)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteNothing)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -23,22 +23,23 @@ const StringList& OrEmpty(const StringList* list) {
 // The condition's value as written, without the quotes around it: a value
 // that begins with a quote loses its first and its last character, whatever
 // the last one is.
-std::string UnquotedValue(const std::string& raw) {
+std::string_view UnquotedValue(std::string_view raw) {
   if (!raw.empty() && (raw[0] == '"' || raw[0] == '\'')) {
-    return raw.size() <= 2 ? std::string() : raw.substr(1, raw.size() - 2);
+    return raw.size() <= 2 ? std::string_view() : raw.substr(1, raw.size() - 2);
   }
   return raw;
 }
 
 // The test proper, once the record's value and the condition's operator and
-// value are known. Anything it throws is a failed test of this record.
-bool Compare(const std::string& type, const std::string& op, const std::string& v,
-             const std::string& value) {
-  if (type == "STRING") {
+// value are known; `text` tells a "STRING" field. Anything it throws is a
+// failed test of this record.
+bool Compare(bool text, std::string_view op, const std::string& v,
+             std::string_view value) {
+  if (text) {
     if (op == ">") return CompareText(v, value) > 0;
     if (op == "<") return CompareText(v, value) < 0;
     if (op == "=") return v == value;
-    if (op == "LIKE") return LikeMatches(v, value);
+    if (op == "LIKE") return LikeMatches(v, std::string(value));
     return false;
   }
   if (op == ">") return StrToInt(v) > StrToInt(value);
@@ -69,14 +70,14 @@ bool tEval::Matches() {
   const std::string& v = OrEmpty(RecordValues).Get(FieldIndex);
   if (v.empty()) return false;
   const std::string& op = Condition.Get(1);
-  const std::string value = UnquotedValue(Condition.Get(2));
+  const std::string_view value = UnquotedValue(Condition.Get(2));
 
   // A record that cannot be tested (a value that is no whole number, an
   // empty LIKE pattern, a field without a type name) does not qualify; the
   // report is made once per such record and the statement goes on.
   try {
-    const std::string type = UpperCase(OrEmpty(FieldTypes).Get(FieldIndex));
-    return Compare(type, op, v, value);
+    const bool text = SameText(OrEmpty(FieldTypes).Get(FieldIndex), "STRING");
+    return Compare(text, op, v, value);
   } catch (const std::exception&) {
     CurrentLog().LogError(msg::kInWhere);
     return false;

@@ -4,7 +4,6 @@
 // qualifying one is left out (DELETE) or written with one field changed
 // (UPDATE). Every other line is copied unchanged. Only the block being
 // handled is held in memory, so a table of any size is one forward pass.
-#include <optional>
 #include <string>
 
 #include "engine/str_grid.h"
@@ -38,16 +37,24 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
   grid.FinishStatement();
 }
 
+// The block being handled, in storage kept from block to block (and from
+// statement to statement), so that a pass over a big table allocates
+// nothing per record: the values, and the lines as read, joined by CR LF.
+struct BlockScratch {
+  StringList values;
+  std::string raw;
+};
+thread_local BlockScratch scratch;
+
 // Reads the block whose record line `line` is. A block that does not
-// qualify is copied to `target` line for line and nothing is returned;
-// a qualifying block is returned for the statement to handle.
-std::optional<TStrGrid::RecordBlock> QualifyingBlock(TStrGrid& grid, std::string& line,
-                                                     TextReader& source,
-                                                     TextWriter& target) {
-  TStrGrid::RecordBlock block = grid.ReadRecordBlock(source, line);
-  if (grid.RecordMatches(block.values)) return block;
-  for (int i = 0; i < block.lines.Count(); ++i) target.WriteLine(block.lines.Get(i));
-  return std::nullopt;
+// qualify is copied to `target` as it was read and false is returned; a
+// qualifying block is left in `scratch.values` for the statement.
+bool QualifyingBlock(TStrGrid& grid, std::string& line, TextReader& source,
+                     TextWriter& target) {
+  grid.ReadRecordBlock(source, line, scratch.values, &scratch.raw);
+  if (grid.RecordMatches(scratch.values)) return true;
+  target.WriteLine(scratch.raw);
+  return false;
 }
 
 }  // namespace
@@ -79,12 +86,11 @@ void TStrGrid::DeleteRecord(std::string& line, TextReader& source, TextWriter& t
 // pass. The changed block is written in the standard layout with one line
 // per field, so fields missing from a short block become empty values.
 void TStrGrid::UpdateRecord(std::string& line, TextReader& source, TextWriter& target) {
-  std::optional<RecordBlock> block = QualifyingBlock(*this, line, source, target);
-  if (!block) return;
+  if (!QualifyingBlock(*this, line, source, target)) return;
   std::string value = StripQuotes(Parser.Get(5));
   const int field = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
-  block->values.Put(field, std::move(value));
-  WriteRecordBlock(target, block->values);
+  scratch.values.Put(field, std::move(value));
+  WriteRecordBlock(target, scratch.values);
 }
 
 }  // namespace qv

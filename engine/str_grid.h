@@ -84,6 +84,12 @@ class TStrGrid : public StringList {
   // On return `line` holds the last line read (normally the record end
   // line). At the end of the file reading stops; missing values are empty.
   RecordBlock ReadRecordBlock(TextReader& source, std::string& line) const;
+  // The same read into storage the caller keeps from block to block, so a
+  // pass over a big table allocates nothing per line: `values` ends with
+  // ColCount values; `raw`, unless null, holds the lines consumed joined by
+  // CR LF, so that one WriteLine of it copies the block as it was read.
+  void ReadRecordBlock(TextReader& source, std::string& line, StringList& values,
+                       std::string* raw) const;
   static void WriteRecordBlock(TextWriter& target, const StringList& values);
 
   // ---- Backup step and rewrite pass ---------------------------------------

@@ -3,7 +3,10 @@
 // blocks (TAB <record>, TAB TAB <field>value</field> per field, TAB
 // </record>) and the closing line </table>. Values are stored as their
 // bytes stand, with no escaping, so a value read back ends at its first "<".
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/awkline.h"
 #include "engine/str_grid.h"
@@ -90,66 +93,190 @@ std::string TStrGrid::StripQuotes(std::string_view value) {
   return std::string(value);
 }
 
+namespace {
+
+// Eight bytes of text as one little-endian word, the first byte lowest.
+constexpr uint64_t Pack(std::string_view text) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < text.size() && i < 8; ++i)
+    word |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+  return word;
+}
+
+constexpr uint64_t FirstBytes(int n) {
+  return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+}
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr uint64_t kLows = 0x7f7f7f7f7f7f7f7full;
+
+// The (up to) eight bytes at `p` before `end` as a word, zeros past `end`.
+uint64_t WordAt(const char* p, const char* end) {
+  const size_t n = size_t(end - p);
+  uint64_t word = 0;
+  if (n >= 8) {
+    std::memcpy(&word, p, 8);
+  } else if (n >= 4) {
+    // Two loads of four that overlap: the shared bytes land on themselves.
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, end - 4, 4);
+    word = lo | (uint64_t(hi) << (8 * (n - 4)));
+  } else if (n > 0) {
+    auto byte = [p](size_t i) {
+      return uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    };
+    word = byte(0) | byte(n / 2) | byte(n - 1);
+  }
+  return word;
+}
+
+// The word with a-z upper-cased, all bytes at once: a byte below 0x80 whose
+// low seven bits lie in a-z gets its 0x20 bit cleared.
+uint64_t UpperWord(uint64_t word) {
+  const uint64_t low7 = word & kLows;
+  const uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+  const uint64_t past_z = low7 + kOnes * (0x80 - 'z' - 1);
+  const uint64_t lower = from_a & ~past_z & ~word & kHighs;
+  return word ^ (lower >> 2);
+}
+
+// The high bit of every byte of `word` equal to `c`, and no other bit.
+uint64_t BytesEqual(uint64_t word, char c) {
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+}  // namespace
+
 TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
+  // The four texts all begin with "<", which upper-casing leaves alone, so
+  // only the bytes after each "<" of the line need a look. The line is
+  // searched for "<" eight bytes at a time; the eight bytes after each one
+  // are upper-cased together and compared with every text at once. One
+  // pass finds every kind the line holds, without a branch on its bytes.
+  constexpr uint64_t kTable = Pack("TABLE"), kRecord = Pack("RECORD");
+  constexpr uint64_t kEndTable = Pack("/TABLE"), kEndRecord = Pack("/RECORD");
+  bool header = false, record = false, record_end = false, closing = false;
+  const char* const end = line.data() + line.size();
+  for (const char* w = line.data(); w < end; w += 8) {
+    for (uint64_t marks = BytesEqual(WordAt(w, end), '<'); marks; marks &= marks - 1) {
+      const char* after = w + (__builtin_ctzll(marks) >> 3) + 1;
+      const uint64_t word = UpperWord(WordAt(after, end));
+      header |= (word & FirstBytes(5)) == kTable;
+      record |= (word & FirstBytes(6)) == kRecord;
+      closing |= (word & FirstBytes(6)) == kEndTable;
+      record_end |= (word & FirstBytes(7)) == kEndRecord;
+    }
+  }
   LineKinds kinds;
-  kinds.header = ContainsUpper(line, "<TABLE");
-  kinds.record = ContainsUpper(line, "<RECORD");
-  kinds.record_end = ContainsUpper(line, "</RECORD");
-  kinds.closing = ContainsUpper(line, "</TABLE");
+  kinds.header = header;
+  kinds.record = record;
+  kinds.record_end = record_end;
+  kinds.closing = closing;
   return kinds;
 }
 
 namespace {
 
-bool IsRecordEnd(const std::string& line) {
-  return Contains(UpperCase(line), "</RECORD");
+bool IsRecordEnd(std::string_view line) {
+  return TStrGrid::ClassifyLine(line).record_end;
 }
 
 // The value of a field line: the text after the first ">", at most the
 // line's length minus 2 long, up to its first "<"; empty without a "<".
-std::string FieldValue(const std::string& line) {
-  if (line.size() < 2) return "";
+std::string_view FieldValue(std::string_view line) {
+  if (line.size() < 2) return {};
   size_t gt = line.find('>');
-  size_t start = gt == std::string::npos ? 0 : gt + 1;
-  if (start > line.size()) return "";
-  std::string text = line.substr(start, line.size() - 2);
+  size_t start = gt == std::string_view::npos ? 0 : gt + 1;
+  if (start > line.size()) return {};
+  std::string_view text = line.substr(start, line.size() - 2);
   size_t lt = text.find('<');
-  return lt == std::string::npos ? "" : text.substr(0, lt);
+  return lt == std::string_view::npos ? std::string_view() : text.substr(0, lt);
+}
+
+// Reads the rest of the block whose record line `line` is, handing each
+// value to sink.Value(index, value) and each line consumed to
+// sink.Line(line); both forms of ReadRecordBlock share it.
+template <typename Sink>
+void ReadBlock(TextReader& source, std::string& line, int col_count, Sink& sink) {
+  sink.Line(line);
+  // At the end of the file nothing more is read; the values still missing
+  // are empty and no line is added.
+  bool more = source.ReadLine(line);
+  if (more) sink.Line(line);
+  for (int i = 0; i < col_count; ++i) {
+    sink.Value(i, more ? FieldValue(line) : std::string_view());
+    if (more && !IsRecordEnd(line)) {
+      more = source.ReadLine(line);
+      if (more) sink.Line(line);
+    }
+  }
 }
 
 }  // namespace
 
 TStrGrid::RecordBlock TStrGrid::ReadRecordBlock(TextReader& source,
                                                 std::string& line) const {
-  RecordBlock block;
-  block.lines.Add(line);
-  // At the end of the file nothing more is read; the values still missing
-  // are empty and no line is added.
-  bool more = source.ReadLine(line);
-  if (more) block.lines.Add(line);
-  for (int i = 0; i < ColCount; ++i) {
-    block.values.Add(more ? FieldValue(line) : "");
-    if (more && !IsRecordEnd(line)) {
-      more = source.ReadLine(line);
-      if (more) block.lines.Add(line);
+  struct ToLists {
+    RecordBlock block;
+    void Value(int, std::string_view value) { block.values.Add(std::string(value)); }
+    void Line(const std::string& l) { block.lines.Add(l); }
+  } sink;
+  sink.block.values.Reserve(ColCount);
+  ReadBlock(source, line, ColCount, sink);
+  return std::move(sink.block);
+}
+
+void TStrGrid::ReadRecordBlock(TextReader& source, std::string& line, StringList& values,
+                               std::string* raw) const {
+  // The lists keep their storage from block to block: a value replaces the
+  // one before it in place, and the raw lines are one text.
+  struct Reuse {
+    StringList& values;
+    std::string* raw;
+    bool first = true;
+    Reuse(StringList& v, std::string* r) : values(v), raw(r) {}
+    void Value(int index, std::string_view value) {
+      const std::string& old = values.Get(index);
+      if (old != value) values.Put(index, std::string(value));
     }
+    void Line(const std::string& l) {
+      if (!raw) return;
+      if (!first) raw->append("\r\n", 2);
+      raw->append(l);
+      first = false;
+    }
+  } sink(values, raw);
+  if (values.Count() != ColCount) {
+    values.Clear();
+    values.Reserve(ColCount);
+    for (int i = 0; i < ColCount; ++i) values.Add(std::string());
   }
-  return block;
+  if (raw) raw->clear();
+  ReadBlock(source, line, ColCount, sink);
 }
 
 void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {
-  target.WriteLine("\t<record>");
+  // The whole block is one text of CR LF separated lines, written with one
+  // WriteLine: the same bytes as a line at a time, built in a buffer that
+  // is kept from block to block.
+  static thread_local std::string block;
+  block.assign("\t<record>\r\n");
   for (int i = 0; i < values.Count(); ++i) {
     // A field line holds one value and no line break. A value in double
     // quotes may hold one; written as it stands it would split the field
     // line and shift the record's later values, or even add records, so
     // each CR and LF is written as a blank.
-    std::string line = "\t\t<field>" + values.Get(i) + "</field>";
-    for (char& c : line)
-      if (c == '\r' || c == '\n') c = ' ';
-    target.WriteLine(line);
+    block.append("\t\t<field>");
+    const size_t from = block.size();
+    block.append(values.Get(i));
+    for (size_t k = from; k < block.size(); ++k)
+      if (block[k] == '\r' || block[k] == '\n') block[k] = ' ';
+    block.append("</field>\r\n");
   }
-  target.WriteLine("\t</record>");
+  block.append("\t</record>");
+  target.WriteLine(block);
 }
 
 }  // namespace qv

@@ -2,6 +2,8 @@
 // byte, including those above 127, stays as it is.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,18 +56,57 @@ inline int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
   return text_detail::Compare(a, b, UpCaseChar);
 }
 
+// The first `c` in [p, end), or nullptr. Table file lines are short, where
+// a call of memchr costs more than the search itself, so eight bytes are
+// tested at a time in a word: a byte equal to `c` becomes zero after the
+// exclusive or, and the zero-byte test marks it. (Little-endian machines.)
+inline const char* FindByte(const char* p, const char* end, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t x = word ^ pattern;
+    // The lowest marked byte is the first match (marks above it may be
+    // false ones); bytes are loaded in little-endian order.
+    if (const uint64_t marks = (x - kOnes) & ~x & kHighs)
+      return p + (__builtin_ctzll(marks) >> 3);
+    p += 8;
+  }
+  for (; p < end; ++p)
+    if (*p == c) return p;
+  return nullptr;
+}
+
+// Whether `text`, upper-cased, begins with `upper`, which must already be
+// in upper case.
+inline bool StartsWithUpper(std::string_view text, std::string_view upper) {
+  if (upper.size() > text.size()) return false;
+  for (size_t i = 0; i < upper.size(); ++i)
+    if (UpCaseChar(text[i]) != upper[i]) return false;
+  return true;
+}
+
 // Whether `text`, upper-cased, contains `upper`, which must already be in
 // upper case. No copy is made: table files are classified line by line.
 inline bool ContainsUpper(std::string_view text, std::string_view upper) {
   if (upper.empty()) return true;
   if (upper.size() > text.size()) return false;
   const char first = upper[0];
-  for (size_t i = 0; i + upper.size() <= text.size(); ++i) {
-    if (UpCaseChar(text[i]) != first) continue;
-    size_t k = 1;
-    while (k < upper.size() && UpCaseChar(text[i + k]) == upper[k]) ++k;
-    if (k == upper.size()) return true;
+  const char* const end = text.data() + text.size();
+  const char* const last = end - upper.size();
+  const std::string_view tail = upper.substr(1);
+  if (first < 'A' || first > 'Z') {
+    // Upper-casing leaves the first byte as it is: look for it as it is.
+    for (const char* p = text.data(); (p = FindByte(p, last + 1, first)) != nullptr; ++p)
+      if (StartsWithUpper(std::string_view(p + 1, tail.size()), tail)) return true;
+    return false;
   }
+  for (const char* p = text.data(); p <= last; ++p)
+    if (UpCaseChar(*p) == first &&
+        StartsWithUpper(std::string_view(p + 1, tail.size()), tail))
+      return true;
   return false;
 }
 
