@@ -190,6 +190,7 @@ TEST(CrashTest, AKilledUpdateLeavesTheOldOrTheNewTableWhole) {
   std::uniform_int_distribution<long> delay(0, run_time.count() * 11 / 10);
 
   int killed = 0, finished = 0, old_after = 0, new_after = 0, scratch_left = 0;
+  int before_backup = 0, while_writing = 0, after_rename = 0;
   long records_lost = 0;
   for (int crash = 0; crash < kCrashes; ++crash) {
     WriteFile(table, old_table);
@@ -218,17 +219,26 @@ TEST(CrashTest, AKilledUpdateLeavesTheOldOrTheNewTableWhole) {
     if (is_new) {
       EXPECT_EQ(ReadFile(backup) == old_table, true) << where;
     }
+    // Where the kill struck: before the backup was made, while the new
+    // table was being written, or once it was in place.
+    if (is_new)
+      ++after_rename;
+    else if (fs::exists(backup))
+      ++while_writing;
+    else
+      ++before_backup;
     scratch_left += RemoveScratchFiles(db.Path());
   }
   EXPECT_EQ(records_lost, 0);
   std::printf(
       "crash test: %d crashes tried (%d killed mid-run, %d finished first) on %d "
       "records, "
-      "run time %ld ms; table old after %d, new after %d, scratch files left by kills "
-      "%d, "
-      "records lost: %ld\n",
+      "run time %ld ms; struck before the backup %d, while the new table was written %d, "
+      "after it was in place %d; table old after %d, new after %d; scratch files left by "
+      "kills %d; records lost: %ld\n",
       kCrashes, killed, finished, records, static_cast<long>(run_time.count() / 1000),
-      old_after, new_after, scratch_left, records_lost);
+      before_backup, while_writing, after_rename, old_after, new_after, scratch_left,
+      records_lost);
 }
 
 }  // namespace
