@@ -34,7 +34,7 @@ OutputFormat ParseFormat(const std::string& name) {
   throw UsageError("unknown format '" + name + "' (use table, csv or json)");
 }
 
-// Cuts the walk over the arguments into options and their values.
+// Hands out the arguments one by one, and the values of options.
 class ArgReader {
  public:
   explicit ArgReader(const std::vector<std::string>& args) : args_(args) {}
