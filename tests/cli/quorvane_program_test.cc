@@ -41,7 +41,8 @@ struct Step {
 };
 
 // Every statement kind, in a database folder that starts empty; each run
-// prints the records of its last statement's result.
+// prints the records its script leaves (a script of several message
+// results gives one record per message).
 TEST(QuorvaneProgram, EveryStatementKindAsCsv) {
   TempFolder db;
   const Step steps[] = {
