@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "platform/fault_injection.h"
 #include "platform/qt/error_box.h"
 #include "workbench_fixture.h"
 
@@ -104,6 +105,30 @@ class QueryTabsTest : public QObject {
     QVERIFY(form.Button2->isEnabled());
     form.Button3->click();
     QCOMPARE(form.PageControl1->currentIndex(), 0);
+  }
+
+  void AnUnreadableQueryFileStopsLoadingThere() {
+    ExeFolder exe;
+    exe.Write("sql/query0.sql", "SELECT 0\r\n");
+    exe.Write("sql/query1.sql", "SELECT 1\r\n");
+    BoxCloser closer;
+    std::unique_ptr<TForm1> form;
+    {
+      qv::fault::Scope scope;
+      qv::fault::FailEvery(qv::fault::Op::kRead, EIO);
+      form = std::make_unique<TForm1>();
+    }
+    QCOMPARE(closer.boxes.size(), size_t(1));
+    QCOMPARE(closer.boxes[0].name, QString("ErrorBox"));
+    QVERIFY2(closer.boxes[0].text.contains("query0.sql"),
+             qPrintable(closer.boxes[0].text));
+    // The failing tab is there, empty and without a caption; nothing after
+    // it was loaded and the rest of the start was not done.
+    QCOMPARE(form->PageControl1->count(), 1);
+    QCOMPARE(form->TabMemo(0)->Text(), std::string());
+    QCOMPARE(form->PageControl1->tabText(0), QString());
+    QCOMPARE(form->Edit1->text(), QString("Please browse the path of database"));
+    QVERIFY(form->Button2->isEnabled());
   }
 
   void SaveWithoutSqlFolderShowsTheErrorAndCreatesNothing() {

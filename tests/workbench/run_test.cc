@@ -179,6 +179,8 @@ class RunTest : public QObject {
     QTest::newRow("Ctrl+Return in the query memo")
         << "memo" << int(Qt::Key_Return) << int(Qt::ControlModifier);
     QTest::newRow("F5 in the log pane") << "Memo1" << int(Qt::Key_F5) << 0;
+    QTest::newRow("Enter in the grid") << "DBGrid1" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Enter on Run") << "Button2" << int(Qt::Key_Return) << 0;
   }
   void KeysThatPressRun() {
     QFETCH(QString, focus);
@@ -203,6 +205,15 @@ class RunTest : public QObject {
     bench.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(bench.form.get()));
     QTest::keyClick(bench.form->TabMemo(0), Qt::Key_Return);
+    QVERIFY(!bench.form->Quorvane1->Active());
+  }
+
+  void EnterOnAnotherButtonPressesThatButton() {
+    Bench bench;
+    bench.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bench.form.get()));
+    QTest::keyClick(bench.form->Button3, Qt::Key_Return);
+    QCOMPARE(bench.form->PageControl1->count(), 2);
     QVERIFY(!bench.form->Quorvane1->Active());
   }
 
