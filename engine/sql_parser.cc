@@ -45,6 +45,67 @@ size_t FirstCut(std::string_view token, const CharSet& delimiters) {
   return std::string_view::npos;
 }
 
+// Calls `emit` with each token of `text` cut at blanks, as SplitTokens
+// defines them. A token is always a stretch of the text itself (only the
+// blanks between tokens are dropped), so it is handed over as a view.
+template <typename Emit>
+void ForEachBlankToken(std::string_view text, const CharSet& blanks, Emit emit) {
+  size_t start = 0;
+  bool in_token = false;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (blanks.Contains(c)) {
+      if (in_token) emit(text.substr(start, i - start));
+      in_token = false;
+    } else {
+      if (!in_token) start = i;
+      in_token = true;
+      if (c == '"' || c == '\'') quote = c;
+    }
+  }
+  if (in_token) emit(text.substr(start));
+}
+
+// Calls `emit` with each piece SplitDelimiters cuts `token` into.
+template <typename Emit>
+void ForEachDelimiterPiece(std::string_view token, const CharSet& delimiters, Emit emit) {
+  const bool empty = token.empty();
+  size_t p;
+  while ((p = FirstCut(token, delimiters)) != std::string_view::npos) {
+    if (p > 0) emit(token.substr(0, p));
+    emit(token.substr(p, 1));
+    token.remove_prefix(p + 1);
+  }
+  // What is left after the last cut; nothing when the token ended with a
+  // delimiter.
+  if (!token.empty() || empty) emit(token);
+}
+
+// SplitTokens followed by SplitDelimiters, when JoinQuoted would change
+// nothing between them: no token opens a phrase. Returns false, with the
+// items untouched, when one does.
+bool SplitTokensAndDelimiters(tSqlParser& parser) {
+  int count = 0;
+  bool phrase = false;
+  ForEachBlankToken(parser.Source, parser.Blanks, [&](std::string_view token) {
+    phrase = phrase || OpensPhrase(token);
+    ForEachDelimiterPiece(token, parser.Delimiters,
+                          [&count](std::string_view) { ++count; });
+  });
+  if (phrase) return false;
+  parser.Clear();
+  parser.Reserve(count);
+  ForEachBlankToken(parser.Source, parser.Blanks, [&parser](std::string_view token) {
+    ForEachDelimiterPiece(token, parser.Delimiters, [&parser](std::string_view piece) {
+      parser.Add(std::string(piece));
+    });
+  });
+  return true;
+}
+
 }  // namespace
 
 CharSet DefaultBlanks() {
@@ -61,8 +122,14 @@ void tSqlParser::Parse(const std::string& script) {
   if (Delimiters.Empty()) Delimiters = DefaultDelimiters();
   Source = script;
   StripComments();
-  SplitTokens();
-  JoinQuoted();
+  // The usual script has no phrase for JoinQuoted to join; then cutting at
+  // blanks and at delimiters is done in one go, straight into the items,
+  // which are sized once. A big script's tokens so take one allocation
+  // instead of a list per pass (fresh memory costs a page fault per page).
+  if (!SplitTokensAndDelimiters(*this)) {
+    SplitTokens();
+    JoinQuoted();
+  }
   while (SplitDelimiters()) {
   }
   // A script usually ends with ";"; without this the last statement
@@ -104,23 +171,12 @@ void tSqlParser::StripComments() {
 // quote characters. A quote may open in the middle of a token, and one left
 // open runs to the end of the text.
 void tSqlParser::SplitTokens() {
-  std::vector<std::string> tokens;
-  std::string token;
-  char quote = 0;
-  for (char c : Source) {
-    if (quote != 0) {
-      token += c;
-      if (c == quote) quote = 0;
-    } else if (Blanks.Contains(c)) {
-      if (!token.empty()) tokens.push_back(std::move(token));
-      token.clear();
-    } else {
-      token += c;
-      if (c == '"' || c == '\'') quote = c;
-    }
-  }
-  if (!token.empty()) tokens.push_back(std::move(token));
-  ReplaceItems(*this, tokens);
+  int count = 0;
+  ForEachBlankToken(Source, Blanks, [&count](std::string_view) { ++count; });
+  Clear();
+  Reserve(count);
+  ForEachBlankToken(Source, Blanks,
+                    [this](std::string_view token) { Add(std::string(token)); });
 }
 
 // Joins a double-quoted phrase that is spread over several tokens into one,
@@ -176,20 +232,15 @@ bool tSqlParser::SplitDelimiters() {
     any_cut = FirstCut(Get(i), Delimiters) != std::string_view::npos;
   if (!any_cut) return false;  // also every call after the first
 
+  int count = 0;
+  for (int i = 0; i < Count(); ++i)
+    ForEachDelimiterPiece(Get(i), Delimiters, [&count](std::string_view) { ++count; });
   std::vector<std::string> tokens;
-  tokens.reserve(Count());
-  for (int i = 0; i < Count(); ++i) {
-    std::string_view rest = Get(i);
-    size_t p;
-    while ((p = FirstCut(rest, Delimiters)) != std::string_view::npos) {
-      if (p > 0) tokens.emplace_back(rest.substr(0, p));
-      tokens.emplace_back(rest.substr(p, 1));
-      rest.remove_prefix(p + 1);
-    }
-    // What is left after the last cut; nothing when the token ended with
-    // a delimiter.
-    if (!rest.empty() || Get(i).empty()) tokens.emplace_back(rest);
-  }
+  tokens.reserve(count);
+  for (int i = 0; i < Count(); ++i)
+    ForEachDelimiterPiece(Get(i), Delimiters, [&tokens](std::string_view piece) {
+      tokens.emplace_back(piece);
+    });
   ReplaceItems(*this, tokens);
   return true;
 }
@@ -224,13 +275,15 @@ void tSqlParser::MergeOrderBy() {
 void tSqlParser::SplitStatements() {
   Statements.clear();
   if (Count() == 0) return;
-  Statements.push_back(std::make_unique<StringList>());
-  for (int i = 0; i < Count(); ++i) {
-    const std::string& token = Get(i);
-    if (token == ";")
-      Statements.push_back(std::make_unique<StringList>());
-    else
-      Statements.back()->Add(token);
+  // Each statement's list is sized once, from the distance to its ";".
+  int begin = 0;
+  for (int i = 0; i <= Count(); ++i) {
+    if (i < Count() && Get(i) != ";") continue;
+    auto statement = std::make_unique<StringList>();
+    statement->Reserve(i - begin);
+    for (int k = begin; k < i; ++k) statement->Add(Get(k));
+    Statements.push_back(std::move(statement));
+    begin = i + 1;
   }
 }
 
