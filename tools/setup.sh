@@ -2,8 +2,10 @@
 # Sets up Quorvane on a fresh Debian machine and then either runs the demo
 # or the whole test suite:
 #
-#   bash tools/setup.sh demo   installs what is missing, builds quorvane-run
-#                              and runs sql/query0.sql on the sample database
+#   bash tools/setup.sh demo   installs what is missing, builds the programs
+#                              and starts the workbench on the sample
+#                              database (without a display: runs
+#                              sql/query0.sql with the command-line runner)
 #   bash tools/setup.sh test   installs what is missing, builds everything
 #                              and runs every test with ctest
 #
@@ -41,10 +43,15 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ "$mode" = demo ]; then
-  cmake --build "$build" --target quorvane-run -j "$jobs"
+  cmake --build "$build" --target quorvane quorvane-workbench -j "$jobs"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Starting the workbench on data/testdb/ (press Run to run the first tab)"
+    exec "$build/app/quorvane-workbench"
+  fi
   echo
-  echo "== quorvane-run on sql/query0.sql against data/testdb/ =="
-  exec "$build/app/quorvane-run"
+  echo "No display found, so here is the first query tab run by the command-line runner:"
+  echo "== quorvane sql/query0.sql on data/testdb/ =="
+  exec "$build/app/quorvane" "$build/app/sql/query0.sql"
 fi
 
 cmake --build "$build" -j "$jobs"
