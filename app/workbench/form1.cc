@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/workbench/folder_browser.h"
+#include "app/workbench/page_control.h"
 #include "app/workbench/panel.h"
 #include "platform/application.h"
 #include "platform/file_system.h"
@@ -85,9 +86,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   auto* panel2_layout = new QHBoxLayout(Panel2);
   panel2_layout->setContentsMargins(0, 0, 0, 0);
   panel2_layout->setSpacing(0);
-  PageControl1 = new QTabWidget;
+  PageControl1 = new TPageControl;
   PageControl1->setObjectName("PageControl1");
   PageControl1->setToolTip("Sql queries");
+  // A tab always shows its whole caption; tabs that do not fit the row
+  // scroll.
+  PageControl1->setElideMode(Qt::ElideNone);
   PageControl1->setUsesScrollButtons(true);
   Panel3 = new TPanel(nullptr, "Panel3", QSize(84, 152));
   Panel3->setFixedWidth(84);

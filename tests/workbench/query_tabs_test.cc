@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/workbench/page_control.h"
 #include "platform/fault_injection.h"
 #include "platform/qt/error_box.h"
 #include "workbench_fixture.h"
@@ -51,25 +52,33 @@ class QueryTabsTest : public QObject {
   void CaptionIsTheFirstTwelveCharacters_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
     QTest::newRow("long first line")
-        << QByteArray("SELECT name FROM people\r\n") << QString("SELECT name ");
+        << QByteArray("SELECT name FROM people\r\n") << QString("SELECT name ")
+        << QString("SELECT name ");
     QTest::newRow("four characters and the line break")
-        << QByteArray("abcd\r\n") << QString("abcd\r\n");
-    QTest::newRow("no final line break") << QByteArray("abcd") << QString("abcd\r\n");
+        << QByteArray("abcd\r\n") << QString("abcd\r\n") << QString("abcd ");
+    QTest::newRow("no final line break")
+        << QByteArray("abcd") << QString("abcd\r\n") << QString("abcd ");
     QTest::newRow("LF lines become CR LF")
-        << QByteArray("ab\ncd\nef\n") << QString("ab\r\ncd\r\nef\r\n");
-    QTest::newRow("empty file") << QByteArray() << QString();
+        << QByteArray("ab\ncd\nef\n") << QString("ab\r\ncd\r\nef\r\n")
+        << QString("ab cd ef ");
+    QTest::newRow("empty file") << QByteArray() << QString() << QString();
     QTest::newRow("8-bit characters") << QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9")
+                                      << QString::fromLatin1("caf\xe9 cr\xe8me b")
                                       << QString::fromLatin1("caf\xe9 cr\xe8me b");
   }
   void CaptionIsTheFirstTwelveCharacters() {
     QFETCH(QByteArray, file);
     QFETCH(QString, caption);
+    QFETCH(QString, shown);
     ExeFolder exe;
     exe.Write("sql/query0.sql", file.toStdString());
     TForm1 form;
     QCOMPARE(form.PageControl1->count(), 1);
     QCOMPARE(form.PageControl1->tabText(0), caption);
+    // The tab shows the caption on one line.
+    QCOMPARE(qv::app::ShownCaption(caption), shown);
   }
 
   void NewTabThenSaveWritesTheNextQueryFile() {
