@@ -1,14 +1,18 @@
 #include "platform/qt/shell_dialog.h"
 
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/qt/error_box.h"
 #include "platform/qt/latin1.h"
@@ -66,22 +70,30 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
     }
     if (accept_button_) accept_button_->installEventFilter(this);
 
-    connect(this, &QFileDialog::currentChanged, this,
-            [this] { SelectionMayHaveChanged(); });
-    connect(this, &QFileDialog::directoryEntered, this,
-            [this] { SelectionMayHaveChanged(); });
+    connect(this, &QFileDialog::currentChanged, this, [this] { Recheck(); });
+    connect(this, &QFileDialog::directoryEntered, this, [this] { Recheck(); });
+    // What OK would choose changes with the view's selection and with the
+    // folder shown, as well as with the name typed.
+    if (auto* model = findChild<QFileSystemModel*>()) {
+      connect(model, &QFileSystemModel::rootPathChanged, this, [this] { Recheck(); });
+    }
+    if (auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        view && view->selectionModel()) {
+      connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+              [this] { Recheck(); });
+    }
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-      connect(edit, &QLineEdit::textChanged, this, [this] { SelectionMayHaveChanged(); });
+      connect(edit, &QLineEdit::textChanged, this, [this] { Recheck(); });
     }
   }
 
-  // Tells the callback that the dialog is up, then of the selection it
-  // starts with.
+  // Tells the callback that the dialog is up; the selection it starts with
+  // is reported once the dialog runs.
   void Start() {
-    started_ = true;
     if (info_.Callback)
       info_.Callback(*this, shell::BFFM_INITIALIZED, nullptr, info_.Data);
-    SelectionMayHaveChanged();
+    started_ = true;
+    Recheck();
   }
 
   intptr_t Perform(uint32_t message, intptr_t wparam,
@@ -158,7 +170,7 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
       info = QFileInfo(parent);
     }
     setDirectory(info.absoluteFilePath());
-    SelectionMayHaveChanged();
+    Recheck();
   }
 
   void ApplyOkState() {
@@ -168,18 +180,25 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
     applying_ = false;
   }
 
-  void SelectionMayHaveChanged() {
-    if (!started_ || notifying_) return;
+  // The dialog updates what OK would choose in several steps (the folder,
+  // then the view's root, then the selection); the choice is looked at once
+  // they are all done, from the event loop.
+  void Recheck() {
+    if (!started_ || recheck_pending_) return;
+    recheck_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      recheck_pending_ = false;
+      ReportSelection();
+    });
+  }
+
+  void ReportSelection() {
     const QString selection = selectedFiles().value(0);
     if (selection == reported_) return;
     reported_ = selection;
     if (!info_.Callback) return;
     const shell::TItemIdList item = ItemFor(selection);
-    notifying_ = true;
     info_.Callback(*this, shell::BFFM_SELCHANGED, &item, info_.Data);
-    notifying_ = false;
-    // The callback may have moved the selection itself.
-    if (selectedFiles().value(0) != reported_) SelectionMayHaveChanged();
   }
 
   const shell::TBrowseInfo& info_;
@@ -188,7 +207,7 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
   int ok_state_ = -1;  // -1: as the dialog keeps it
   bool applying_ = false;
   bool started_ = false;
-  bool notifying_ = false;
+  bool recheck_pending_ = false;
   QString reported_;
 };
 

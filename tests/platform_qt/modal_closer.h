@@ -12,7 +12,8 @@
 namespace qv::testing {
 
 // Calls `act` with the active modal widget as soon as one is up (polling
-// from a timer), once. Gives up after about five seconds.
+// from a timer), once, and closes the widget if `act` left it open.
+// Gives up after about five seconds.
 inline void WhenModal(std::function<void(QWidget*)> act) {
   auto* timer = new QTimer;
   auto tries = std::make_shared<int>(0);
@@ -21,7 +22,11 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
     if (!modal && ++*tries < 500) return;
     timer->stop();
     timer->deleteLater();
-    if (modal) act(modal);
+    if (!modal) return;
+    act(modal);
+    // A check that failed inside `act` must not leave the test waiting on
+    // a dialog nobody closes.
+    if (QApplication::activeModalWidget() == modal) modal->close();
   });
   timer->start(10);
 }
