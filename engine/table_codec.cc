@@ -3,8 +3,10 @@
 // blocks (TAB <record>, TAB TAB <field>value</field> per field, TAB
 // </record>) and the closing line </table>. Values are stored as their
 // bytes stand, with no escaping, so a value read back ends at its first "<".
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,30 +108,11 @@ constexpr uint64_t Pack(std::string_view text) {
 constexpr uint64_t FirstBytes(int n) {
   return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
 }
-constexpr uint64_t kOnes = 0x0101010101010101ull;
+using text_detail::BytesEqual;
+using text_detail::kLows;
+using text_detail::kOnes;
+using text_detail::WordAt;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
-constexpr uint64_t kLows = 0x7f7f7f7f7f7f7f7full;
-
-// The (up to) eight bytes at `p` before `end` as a word, zeros past `end`.
-uint64_t WordAt(const char* p, const char* end) {
-  const size_t n = size_t(end - p);
-  uint64_t word = 0;
-  if (n >= 8) {
-    std::memcpy(&word, p, 8);
-  } else if (n >= 4) {
-    // Two loads of four that overlap: the shared bytes land on themselves.
-    uint32_t lo, hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, end - 4, 4);
-    word = lo | (uint64_t(hi) << (8 * (n - 4)));
-  } else if (n > 0) {
-    auto byte = [p](size_t i) {
-      return uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-    };
-    word = byte(0) | byte(n / 2) | byte(n - 1);
-  }
-  return word;
-}
 
 // The word with a-z upper-cased, all bytes at once: a byte below 0x80 whose
 // low seven bits lie in a-z gets its 0x20 bit cleared.
@@ -141,15 +124,42 @@ uint64_t UpperWord(uint64_t word) {
   return word ^ (lower >> 2);
 }
 
-// The high bit of every byte of `word` equal to `c`, and no other bit.
-uint64_t BytesEqual(uint64_t word, char c) {
-  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-  return ~(((x & kLows) + kLows) | x | kLows);
+// The lines of a block as the engine writes them. A field line in this
+// exact layout, with no "<" in its value, holds no "<" but the two of its
+// tags, so its kinds and its value are known without a search: the fast
+// path of ClassifyLine and of reading a block. Any other line takes the
+// general way.
+constexpr std::string_view kRecordLine = "\t<record>";
+constexpr std::string_view kRecordEndLine = "\t</record>";
+constexpr std::string_view kFieldOpen = "\t\t<field>";
+constexpr std::string_view kFieldClose = "</field>";
+
+// The value of `line` when it is a field line in the written layout whose
+// value holds no "<"; nullopt otherwise.
+std::optional<std::string_view> PlainFieldValue(std::string_view line) {
+  if (line.size() < kFieldOpen.size() + kFieldClose.size() ||
+      !line.starts_with(kFieldOpen) || !line.ends_with(kFieldClose))
+    return std::nullopt;
+  const std::string_view value = line.substr(
+      kFieldOpen.size(), line.size() - kFieldOpen.size() - kFieldClose.size());
+  if (FindByte(value.data(), value.data() + value.size(), '<')) return std::nullopt;
+  return value;
 }
 
 }  // namespace
 
 TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
+  LineKinds kinds;
+  if (line == kRecordLine) {
+    kinds.record = true;
+    return kinds;
+  }
+  if (line == kRecordEndLine) {
+    kinds.record_end = true;
+    return kinds;
+  }
+  if (PlainFieldValue(line)) return kinds;
+
   // The four texts all begin with "<", which upper-casing leaves alone, so
   // only the bytes after each "<" of the line need a look. The line is
   // searched for "<" eight bytes at a time; the eight bytes after each one
@@ -169,7 +179,6 @@ TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
       record_end |= (word & FirstBytes(7)) == kEndRecord;
     }
   }
-  LineKinds kinds;
   kinds.header = header;
   kinds.record = record;
   kinds.record_end = record_end;
@@ -179,20 +188,51 @@ TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
 
 namespace {
 
-bool IsRecordEnd(std::string_view line) {
-  return TStrGrid::ClassifyLine(line).record_end;
+// Whether "</RECORD" (a-z upper-cased) begins at one of the "<" of
+// [from, to); the text may run on past `to`, up to `end`.
+bool EndRecordAt(const char* from, const char* to, const char* end) {
+  constexpr uint64_t kEndRecord = Pack("/RECORD");
+  // WordAt fills past `to` with zeros, which are no "<".
+  for (const char* w = from; w < to; w += 8)
+    for (uint64_t marks = BytesEqual(WordAt(w, to), '<'); marks; marks &= marks - 1) {
+      const char* after = w + (__builtin_ctzll(marks) >> 3) + 1;
+      if ((UpperWord(WordAt(after, end)) & FirstBytes(7)) == kEndRecord) return true;
+    }
+  return false;
 }
 
-// The value of a field line: the text after the first ">", at most the
-// line's length minus 2 long, up to its first "<"; empty without a "<".
-std::string_view FieldValue(std::string_view line) {
-  if (line.size() < 2) return {};
-  size_t gt = line.find('>');
-  size_t start = gt == std::string_view::npos ? 0 : gt + 1;
-  if (start > line.size()) return {};
-  std::string_view text = line.substr(start, line.size() - 2);
-  size_t lt = text.find('<');
-  return lt == std::string_view::npos ? std::string_view() : text.substr(0, lt);
+// What a block reads from each of its field lines: the value, and whether
+// the line is the record end line (contains "</RECORD" upper-cased).
+struct FieldLine {
+  std::string_view value;
+  bool record_end = false;
+};
+
+// The value is the text after the first ">", at most the line's length
+// minus 2 long, up to its first "<"; empty without a "<". Finding it
+// shows where the line's "<" can be: before the first ">", and from the
+// value's end on. Only those stretches are searched for "</RECORD", so
+// each byte of the line is looked at about once.
+FieldLine ScanFieldLine(std::string_view line) {
+  if (const std::optional<std::string_view> plain = PlainFieldValue(line)) {
+    FieldLine field;
+    field.value = *plain;
+    return field;
+  }
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* const gt = FindByte(begin, end, '>');
+  const char* const start = gt ? gt + 1 : begin;
+  const size_t offset = size_t(start - begin);
+  const size_t length =
+      line.size() < 2 ? 0 : std::min(line.size() - 2, line.size() - offset);
+  const char* const text_end = start + length;
+  const char* const lt = FindByte(start, text_end, '<');
+  FieldLine field;
+  if (lt) field.value = std::string_view(start, size_t(lt - start));
+  field.record_end = EndRecordAt(begin, gt ? gt : begin, end) ||
+                     EndRecordAt(lt ? lt : text_end, end, end);
+  return field;
 }
 
 // Reads the rest of the block whose record line `line` is, handing each
@@ -206,8 +246,13 @@ void ReadBlock(TextReader& source, std::string& line, int col_count, Sink& sink)
   bool more = source.ReadLine(line);
   if (more) sink.Line(line);
   for (int i = 0; i < col_count; ++i) {
-    sink.Value(i, more ? FieldValue(line) : std::string_view());
-    if (more && !IsRecordEnd(line)) {
+    if (!more) {
+      sink.Value(i, std::string_view());
+      continue;
+    }
+    const FieldLine field = ScanFieldLine(line);
+    sink.Value(i, field.value);
+    if (!field.record_end) {
       more = source.ReadLine(line);
       if (more) sink.Line(line);
     }
