@@ -13,12 +13,19 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 std::string TMemo::Text() const {
-  const std::string plain = FromQString(toPlainText());
+  // The document's raw text: the plain-text view of it would turn a
+  // no-break space (byte 0xA0) into a space. Lines end in a paragraph
+  // separator there.
+  const QString raw = document()->toRawText();
   std::string text;
-  text.reserve(plain.size() + plain.size() / 16);
-  for (char c : plain) {
-    if (c == '\n') text += '\r';
-    text += c;
+  text.reserve(size_t(raw.size()) + size_t(raw.size()) / 16);
+  for (QChar c : raw) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n') {
+      text += "\r\n";
+    } else {
+      const char16_t code = c.unicode();
+      text += code < 256 ? char(code) : '?';
+    }
   }
   return text;
 }

@@ -19,7 +19,7 @@ class TMemo : public QPlainTextEdit {
 
   // The text, line breaks as CR LF.
   std::string Text() const;
-  // Shows `text`; CR LF, and a lone LF, break lines.
+  // Shows `text`; CR LF, a lone LF and a lone CR each break a line.
   void SetText(const std::string& text);
 
   // The lines of the text: a final CR LF ends the last line and starts no

@@ -66,6 +66,11 @@ TEST_F(MemoTest, SavesEveryLineFollowedByCrLf) {
       {"\r\n", "\r\n"},
       {"", ""},
       {"\xE9t\xE9", "\xE9t\xE9\r\n"},
+      {"a\xA0"
+       "b",
+       "a\xA0"
+       "b\r\n"},  // a no-break space stays one
+      {"tab\there", "tab\there\r\n"},
   };
   for (const Case& c : cases) {
     memo_.SetText(c.text);
