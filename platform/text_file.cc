@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 
@@ -11,6 +13,9 @@ namespace qv {
 namespace {
 // Large enough that reading or writing a table costs few system calls.
 constexpr size_t kBufferSize = 1 << 18;
+// How much a writer lets the file system hold before it asks for the bytes
+// to be written back.
+constexpr size_t kWriteBackChunk = 1 << 23;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   std::string reason = errno ? std::strerror(errno) : "unknown error";
@@ -108,7 +113,15 @@ void TextWriter::Flush() {
     data += put;
     left -= static_cast<size_t>(put);
   }
+  written_ += buffer_.size();
   buffer_.clear();
+  // Start writing back what has piled up, so that a closing Sync() finds
+  // little left to wait for. Only a hint: its failure changes nothing.
+  if (written_ - kicked_ >= kWriteBackChunk) {
+    ::sync_file_range(fd_, static_cast<off_t>(kicked_),
+                      static_cast<off_t>(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
+    kicked_ = written_;
+  }
 }
 
 void TextWriter::WriteLine(std::string_view line) {

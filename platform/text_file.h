@@ -59,6 +59,8 @@ class TextWriter {
   std::string path_;
   int fd_ = -1;
   std::string buffer_;
+  size_t written_ = 0;  // bytes handed to the file system so far
+  size_t kicked_ = 0;   // of which write-back has been asked for
 };
 
 }  // namespace qv
