@@ -45,7 +45,8 @@ class TScriptedShell : public TShell {
   // ---- What happened --------------------------------------------------------
 
   int DialogCount = 0;
-  // The description of the last dialog shown.
+  // The description of the last dialog shown; its pointers are those of
+  // the call and are not to be followed afterwards.
   TBrowseInfo LastInfo;
   // Every message sent to any dialog, in order.
   std::vector<TSentMessage> Sent;

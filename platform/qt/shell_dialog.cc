@@ -198,7 +198,9 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
     reported_ = selection;
     if (!info_.Callback) return;
     const shell::TItemIdList item = ItemFor(selection);
-    info_.Callback(*this, shell::BFFM_SELCHANGED, &item, info_.Data);
+    // Called from the event loop, which no error may cross: one raised by
+    // the callback (a change handler's) is shown and the dialog goes on.
+    RunHandler([&] { info_.Callback(*this, shell::BFFM_SELCHANGED, &item, info_.Data); });
   }
 
   const shell::TBrowseInfo& info_;

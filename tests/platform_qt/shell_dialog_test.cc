@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include "app/workbench/folder_browser.h"
+#include "platform/application.h"
+#include "platform/qt/error_box.h"
 #include "platform_qt/modal_closer.h"
 
 namespace qv {
@@ -161,6 +163,29 @@ TEST_F(ShellDialogTest, AMissingFolderOpensOnTheNearestOneAboveIt) {
   });
   EXPECT_FALSE(picker.Execute());
   EXPECT_EQ(opened, QDir(QString::fromStdString(root_ + "/alpha")).absolutePath());
+}
+
+TEST_F(ShellDialogTest, AnErrorInTheHandlerIsShownAndTheDialogGoesOn) {
+  std::vector<std::string> shown;
+  ExceptionHandler saved = SetExceptionHandler(
+      [&](std::exception_ptr error) { shown.push_back(ErrorText(error)); });
+  TFolderBrowser picker(&owner_);
+  picker.SetFolder(root_ + "/alpha/");
+  picker.SetOnChangeFolder([](const std::string&, int32_t&, std::string&) {
+    throw std::runtime_error("handler failed");
+  });
+  WhenModal([&](QWidget* modal) {
+    Settle();
+    qobject_cast<QFileDialog*>(modal)->setDirectory(
+        QString::fromStdString(root_ + "/locked"));
+    Settle();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  const bool chosen = picker.Execute();
+  SetExceptionHandler(std::move(saved));
+  EXPECT_TRUE(chosen);
+  EXPECT_TRUE(picker.Folder().ends_with("/locked"));
+  EXPECT_EQ(shown, (std::vector<std::string>{"handler failed", "handler failed"}));
 }
 
 }  // namespace
