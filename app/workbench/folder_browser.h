@@ -65,6 +65,8 @@ class TBrowseFlags {
   uint8_t bits_ = 0;
 };
 
+static_assert(sizeof(TBrowseFlags) == 1);
+
 // The dialog flags for `flags`: the sum of BIF_BROWSEFORCOMPUTER,
 // BIF_BROWSEFORPRINTER, BIF_RETURNONLYFSDIRS and BIF_STATUSTEXT for the
 // members present, in that member order.
