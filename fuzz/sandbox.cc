@@ -120,6 +120,10 @@ void Sandbox::ResetDb(std::string_view extra, bool with_extra) const {
   WriteFile(db_ + "broken.xml", BrokenTable());
   WriteFile(db_ + "Empty.XML", "");
   fs::create_directory(db_ + "folder.xml");
+  // Only a token that begins with a double quote can carry a "/" into a
+  // table name; with this folder such a name could lead out of the
+  // database folder and back in, and then up to its neighbours.
+  fs::create_directory(db_ + "\"sub");
   if (with_extra) WriteFile(db_ + "fuzz.xml", extra);
 }
 

@@ -30,8 +30,9 @@ class Sandbox {
 
   // Empties the database folder and writes the seeded tables again: a
   // well-formed table, one with float and datetime fields, one whose last
-  // field has no type name, a malformed one, an empty file and a folder
-  // named like a table file. With `with_extra` the bytes `extra` become one
+  // field has no type name, a malformed one, an empty file, a folder
+  // named like a table file and a folder whose name begins with a double
+  // quote. With `with_extra` the bytes `extra` become one
   // more table file, fuzz.xml.
   void ResetDb(std::string_view extra, bool with_extra) const;
 

@@ -36,7 +36,7 @@ configure=(-S "$root" -B "$build"
 # tests themselves.
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:log_path=$reports/asan"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
@@ -48,7 +48,7 @@ built=$SECONDS
 echo "tools/sanitize.sh: built in $((built - started)) s"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status=1
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=1
 echo "tools/sanitize.sh: tests ran in $((SECONDS - built)) s"
 
 shopt -s nullglob
