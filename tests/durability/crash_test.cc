@@ -52,10 +52,12 @@ std::string Runner() {
 }
 
 // Enough records for a run of a few tenths of a second in an optimised
-// build; fewer where every instruction is checked or unoptimised.
+// build, fewer where every access is checked or nothing is optimised;
+// QUORVANE_CRASH_RECORDS sets another count.
 int RecordCount() {
-  if (const char* n = std::getenv("QUORVANE_CRASH_RECORDS")) return std::atoi(n);
-  if (kSanitized) return 40'000;
+  if (const char* n = std::getenv("QUORVANE_CRASH_RECORDS"))
+    return std::max(1, std::atoi(n));
+  if (kSanitized) return 100'000;
 #ifdef NDEBUG
   return 200'000;
 #else
