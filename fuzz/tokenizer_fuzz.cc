@@ -1,8 +1,9 @@
 // libFuzzer target for the tokenizer. Every input is a script: it is
 // parsed twice by one parser (as a script grid reuses its parser run after
 // run), each statement is copied and reshaped the way the script runner
-// does for SELECT and INSERT, and the token lists are checked against what
-// the passes guarantee whatever the text:
+// does for SELECT and INSERT, and every token list must equal the one a
+// plain model of the passes gives (tokenizer_model.h). Beside that the
+// lists are checked against what the passes guarantee whatever the text:
 //
 // - parsing is repeatable: the second parse gives the same tokens;
 // - no token is empty, and none holds a "#" (comments are gone);
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "engine/sql_parser.h"
+#include "fuzz/tokenizer_model.h"
 #include "platform/string_list.h"
 
 namespace {
@@ -76,13 +78,36 @@ void CheckStatements(const qv::tSqlParser& parser) {
     Fail("tokens left after the last statement", std::to_string(next));
 }
 
+std::string Show(const qv::fuzz::Tokens& tokens) {
+  std::string out;
+  for (const std::string& token : tokens) out += "[" + token + "]";
+  return out;
+}
+
+qv::fuzz::Tokens Items(const qv::StringList& list) {
+  qv::fuzz::Tokens tokens;
+  for (int i = 0; i < list.Count(); ++i) tokens.push_back(list.Get(i));
+  return tokens;
+}
+
+void ExpectModel(const char* what, const qv::fuzz::Tokens& tokens,
+                 const qv::fuzz::Tokens& model) {
+  if (tokens != model)
+    Fail(what,
+         "tokenizer " + Show(tokens) + "\n                model     " + Show(model));
+}
+
 // What the script runner does with the tokens of a SELECT or INSERT.
 void Reshape(const qv::StringList& statement) {
   qv::tSqlParser reshaped;
   reshaped.Assign(statement);
   reshaped.JoinCommaLists();
+  qv::fuzz::Tokens model = Items(statement);
+  qv::fuzz::ModelJoinCommaLists(model);
+  ExpectModel("JoinCommaLists differs from the model", Items(reshaped), model);
   reshaped.StripParens();
-  for (int i = 0; i < reshaped.Count(); ++i) (void)reshaped.Get(i).size();
+  qv::fuzz::ModelStripParens(model);
+  ExpectModel("StripParens differs from the model", Items(reshaped), model);
 }
 
 }  // namespace
@@ -94,6 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.Parse(script);
   CheckTokens(parser);
   CheckStatements(parser);
+  const qv::fuzz::ModelParse model = qv::fuzz::ModelParseScript(script);
+  ExpectModel("the tokens differ from the model", Items(parser), model.tokens);
+  for (int s = 0; s < parser.StatementCount(); ++s)
+    ExpectModel("a statement differs from the model", Items(*parser.Statement(s)),
+                model.statements[static_cast<size_t>(s)]);
 
   qv::StringList first;
   first.Assign(parser);
