@@ -17,14 +17,17 @@
 //   whose field names are empty or repeated, which the open passes on by
 //   design (and which must leave the dataset closed);
 // - an exception escapes the walk, the close or the undo;
-// - the walk meets another number of records than RecordCount, or a field
-//   reads back other than its cell of the result grid (up to a NUL byte,
-//   where a field slot ends);
+// - a field is not as wide as the longer of its name and its longest
+//   value, the walk meets another number of records than RecordCount, a
+//   record shows another RecNo than its place, or a field reads back
+//   other than its cell of the result grid (up to a NUL byte, where a
+//   field slot ends);
 // - anything outside the database folder is created, changed or removed
 //   (the log file included: it is written once, when the dataset is made),
 //   or the current directory changes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +87,20 @@ void CheckRecord(qv::TQuorvane& data_set, int row) {
   }
 }
 
+// A field is as wide as the longer of its name and its longest value.
+void CheckFieldSizes(qv::TQuorvane& data_set) {
+  const qv::TStrGrid& grid = *data_set.ResultGrid();
+  for (int i = 0; i < data_set.FieldCount(); ++i) {
+    qv::TField& field = data_set.Fields(i);
+    size_t size = field.FieldName().size();
+    for (int r = 0; r < grid.RowCount; ++r)
+      size = std::max(size, grid.Cell(field.FieldNo() - 1, r).size());
+    if (static_cast<size_t>(field.Size()) != size)
+      Fail("field " + field.FieldName() + " has size " + std::to_string(field.Size()) +
+           " instead of " + std::to_string(size));
+  }
+}
+
 void CheckRecNo(qv::TQuorvane& data_set, int row) {
   const int rec_no = data_set.RecNo();
   if (rec_no != row + 1)
@@ -94,6 +111,9 @@ void CheckRecNo(qv::TQuorvane& data_set, int row) {
 // last to the beginning: every record once each way, with its record
 // number. Then every record again by its bookmark and by its number.
 void Walk(qv::TQuorvane& data_set) {
+  if (data_set.ResultGrid() == nullptr)
+    Fail("an open dataset with fields holds no result grid");
+  CheckFieldSizes(data_set);
   const int count = data_set.RecordCount();
   std::vector<qv::TBookmark> bookmarks;
   int row = 0;
