@@ -27,7 +27,21 @@ namespace qv::testing {
 struct SweepStatement {
   std::string sql;
   std::string table;  // the table file the statement changes
+  bool big = false;   // people.xml is BigPeopleTable(), else PeopleTable()
 };
+
+// A people table large enough that reading and writing it takes several
+// calls each, so that failures strike in the middle of the stream too.
+inline std::string BigPeopleTable(int records) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < records; ++i)
+    rows.push_back(
+        {std::to_string(i), "name" + std::to_string(i), std::to_string(i % 90)});
+  return TableText(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid=")" +
+          std::to_string(records - 1) + "\">",
+      rows);
+}
 
 inline const std::vector<SweepStatement>& SweepStatements() {
   static const std::vector<SweepStatement> statements = {
@@ -37,6 +51,7 @@ inline const std::vector<SweepStatement>& SweepStatements() {
       {"UPDATE people SET name = 'Zoe' WHERE id = 2", "people.xml"},
       {"CREATE TABLE pets (id INT AUTO_INCREMENT, name TEXT)", "pets.xml"},
       {"DROP TABLE people", "people.xml"},
+      {"UPDATE people SET name = 'Zoe' WHERE age < 30", "people.xml", true},
   };
   return statements;
 }
@@ -79,17 +94,17 @@ class FaultSweep {
         undo_(std::move(undo)),
         prepare_(std::move(prepare)) {}
 
-  void Reset() const {
+  void Reset(const SweepStatement& s) const {
     if (prepare_) prepare_();
     for (const std::string& name : db_.Entries())
       std::filesystem::remove(db_.Path() + name);
-    db_.Write("people.xml", PeopleTable());
+    db_.Write("people.xml", Start(s));
     db_.Write("people.xml.bak", kOlderBackup);
   }
 
   // Counts the operations of `s`, then fails each in turn.
   void Statement(const SweepStatement& s, SweepFigures& figures) const {
-    Reset();
+    Reset(s);
     const std::optional<std::string> before = File(s.table);
     int64_t operations = 0;
     {
@@ -114,6 +129,11 @@ class FaultSweep {
  private:
   static inline const std::string kOlderBackup = "older backup\r\n";
 
+  static const std::string& Start(const SweepStatement& s) {
+    static const std::string small = PeopleTable();
+    static const std::string big = BigPeopleTable(4000);
+    return s.big ? big : small;
+  }
   static int Records(const std::optional<std::string>& table) {
     if (!table) return 0;
     int count = 0;
@@ -137,7 +157,7 @@ class FaultSweep {
   void FailAt(const SweepStatement& s, int64_t k, bool sticky,
               const std::optional<std::string>& before,
               const std::optional<std::string>& after, SweepFigures& figures) const {
-    Reset();
+    Reset(s);
     SweepOutcome outcome;
     {
       fault::Scope scope;
@@ -154,7 +174,7 @@ class FaultSweep {
     EXPECT_EQ(state, expected) << where;
     figures.records_lost += std::max(0, Records(expected) - Records(state));
     const std::optional<std::string> backup = File("people.xml.bak");
-    EXPECT_TRUE(backup == kOlderBackup || backup == PeopleTable()) << where;
+    EXPECT_TRUE(backup == kOlderBackup || backup == Start(s)) << where;
     if (sticky)
       figures.scratch_left_sticky += static_cast<int>(ScratchFiles().size());
     else
