@@ -1,6 +1,7 @@
 #include "platform/fault_injection.h"
 
 #include <array>
+#include <iterator>
 
 namespace qv::fault {
 
@@ -17,7 +18,7 @@ struct State {
   int64_t fail_at = 0;  // 0: no operation picked by position
   bool sticky = false;
   bool every_of_kind = false;
-  Op kind = Op::kOpen;
+  std::array<int, kOpKinds> every_error{};  // errno per kind; 0: not failed
   int error = 0;
   int64_t failed = 0;
   Op first_failed = Op::kOpen;
@@ -34,6 +35,7 @@ int UsualError(Op op) {
   switch (op) {
     case Op::kOpen:
     case Op::kRename:
+    case Op::kRenameNoReplace:
     case Op::kLink:
     case Op::kDelete:
       return EACCES;
@@ -54,9 +56,10 @@ void Reset() {
 }  // namespace
 
 const char* OpName(Op op) {
-  static const char* const kNames[kOpKinds] = {"open", "read",   "write", "close",
-                                               "sync", "rename", "link",  "delete",
-                                               "stat", "list"};
+  static const char* const kNames[] = {
+      "open", "read",   "write", "close", "sync", "rename", "rename without replacing",
+      "link", "delete", "stat",  "list"};
+  static_assert(std::size(kNames) == kOpKinds);
   return kNames[static_cast<int>(op)];
 }
 
@@ -65,14 +68,14 @@ bool internal::Trip(Op op) {
   if (!s.counting) return false;
   ++s.count;
   ++s.per_op[static_cast<int>(op)];
-  bool fail = false;
+  int error = 0;
   if (s.every_of_kind)
-    fail = op == s.kind;
-  else if (s.fail_at > 0)
-    fail = s.count == s.fail_at || (s.sticky && s.count > s.fail_at);
-  if (!fail) return false;
+    error = s.every_error[static_cast<int>(op)];
+  else if (s.fail_at > 0 && (s.count == s.fail_at || (s.sticky && s.count > s.fail_at)))
+    error = s.error ? s.error : UsualError(op);
+  if (error == 0) return false;
   if (s.failed++ == 0) s.first_failed = op;
-  errno = s.error ? s.error : UsualError(op);
+  errno = error;
   return true;
 }
 
@@ -89,11 +92,10 @@ void FailAt(int64_t k, bool sticky, int error) {
 }
 
 void FailEvery(Op op, int error) {
-  Reset();
+  if (!internal::g_active || !Current().every_of_kind) Reset();
   State& s = Current();
   s.every_of_kind = true;
-  s.kind = op;
-  s.error = error;
+  s.every_error[static_cast<int>(op)] = error ? error : UsualError(op);
 }
 
 void Stop() {

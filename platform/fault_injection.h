@@ -26,12 +26,13 @@ enum class Op : uint8_t {
   kClose,
   kSync,
   kRename,
+  kRenameNoReplace,
   kLink,
   kDelete,
   kStat,
   kList,
 };
-inline constexpr int kOpKinds = 10;
+inline constexpr int kOpKinds = 11;
 const char* OpName(Op op);
 
 namespace internal {
@@ -50,7 +51,8 @@ void StartCounting();
 // every later one fails too, as on a disk that has gone bad. `error` is
 // the errno it fails with; 0 picks the usual one for the kind of call.
 void FailAt(int64_t k, bool sticky = false, int error = 0);
-// Every operation of kind `op` from now on fails with `error`.
+// Every operation of kind `op` from now on fails with `error` (0: the
+// usual one). Calls in a row add kinds; any other arming starts afresh.
 void FailEvery(Op op, int error);
 // Disarms and stops counting; the figures stay readable.
 void Stop();
@@ -117,7 +119,7 @@ inline int Rename(const char* from, const char* to) {
 // Fails with EEXIST rather than replace `to`; EINVAL where the file system
 // cannot rename that way.
 inline int RenameNoReplace(const char* from, const char* to) {
-  if (FailNow(Op::kRename)) return -1;
+  if (FailNow(Op::kRenameNoReplace)) return -1;
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 inline int Link(const char* from, const char* to) {

@@ -72,9 +72,19 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   // The file system cannot rename without replacing: a second name for the
   // file, then the first one goes. A link never replaces an entry either.
-  if (!LinkFile(from, to)) return false;
-  DeleteFile(from);
-  return true;
+  if (LinkFile(from, to)) {
+    DeleteFile(from);
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
+  // Nor has it hard links: look first, then rename.
+  struct stat st;
+  if (fault::Stat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  return RenameFile(from, to);
 }
 
 bool SyncFolder(const std::string& folder) {

@@ -135,7 +135,7 @@ TEST_F(FaultInjectionTest, InjectedFailuresLookLikeRealOnes) {
   const std::vector<Reporting> reporting = {
       {"rename", Op::kRename,
        [this] { return RenameFile(dir_ + "a.txt", dir_ + "d.txt"); }},
-      {"rename without replacing", Op::kRename,
+      {"rename without replacing", Op::kRenameNoReplace,
        [this] { return RenameNoReplace(dir_ + "a.txt", dir_ + "d.txt"); }},
       {"link", Op::kLink, [this] { return LinkFile(dir_ + "a.txt", dir_ + "d.txt"); }},
       {"scratch link", Op::kLink,
@@ -167,6 +167,19 @@ TEST_F(FaultInjectionTest, TheCallsWorkWhenNothingFails) {
   EXPECT_EQ(Read("b.txt"), "one\r\ntwo\r\n");
   EXPECT_TRUE(RenameNoReplace(dir_ + "c.txt", dir_ + "d.txt"));
   EXPECT_EQ(Read("d.txt"), "c");
+  // Where the file system can neither rename without replacing nor link,
+  // it still never replaces.
+  for (bool target_exists : {true, false}) {
+    Write("f.txt", "f");
+    fault::FailEvery(Op::kRenameNoReplace, EINVAL);
+    fault::FailEvery(Op::kLink, EPERM);
+    bool moved =
+        RenameNoReplace(dir_ + "f.txt", dir_ + (target_exists ? "d.txt" : "g.txt"));
+    fault::Stop();
+    EXPECT_EQ(moved, !target_exists);
+  }
+  EXPECT_EQ(Read("d.txt"), "c");
+  EXPECT_EQ(Read("g.txt"), "f");
   std::string scratch = LinkScratchFile(dir_ + "a.txt", dir_, "a.txt");
   ASSERT_FALSE(scratch.empty());
   EXPECT_EQ(scratch.rfind(dir_ + ".a.txt.", 0), 0u) << scratch;
