@@ -38,6 +38,7 @@ bool TStrGrid::BackupStep() {
   if (!same) return false;
   if (*same ? !DeleteFile(table) : !RenameFile(table, backup)) return false;
   BackupFile = TableFile + ".bak";
+  SyncFolder(DataBasePath);  // the move is made; a failure here changes nothing
   return true;
 }
 

@@ -27,6 +27,8 @@ TextReader::TextReader(const std::string& path) : path_(path) {
   errno = 0;
   fd_ = fault::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) Fail("Cannot open", path);
+  // Tables are read front to back once: let the file system read ahead far.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   buffer_.resize(kBufferSize);
 }
 
