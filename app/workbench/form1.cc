@@ -58,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Quorvane1 = std::make_unique<TQuorvane>();
   Quorvane1->Name = "Quorvane1";
   DataSource1 = std::make_unique<TDataSource>();
+  DataSource1->setObjectName("DataSource1");
   DataSource1->SetDataSet(Quorvane1.get());
 
   setObjectName("Form1");
