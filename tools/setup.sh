@@ -26,7 +26,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
 
-packages=(build-essential cmake libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev xvfb xauth)
+packages=(build-essential cmake libgtest-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins libgl-dev
+  xvfb x11-utils x11-apps imagemagick fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
