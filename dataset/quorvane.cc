@@ -63,6 +63,12 @@ std::string TQuorvane::LogText() const {
 
 void TQuorvane::InternalOpen() {
   result_grid_.reset();
+  // The layout of an open without fields: no field slots, only the
+  // bookmark area. An earlier open, or one refused after its sizes were
+  // found, must not leave a data area larger than the buffers made now.
+  record_data_size_ = 0;
+  bookmark_offset_ = 0;
+  record_buffer_size_ = 6;
   // Whatever the run raises (a statement cut short, a folder that cannot
   // be listed, a grid without cells to take the header from) ends the run
   // quietly; the names read by then are the fields.

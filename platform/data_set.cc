@@ -225,9 +225,10 @@ int TDataSet::MoveBy(int distance) {
   UpdateCursorPos();
   bof_ = false;
   eof_ = false;
-  int moved = 0;
+  // Counted in 64 bits: the distance INT_MIN has no 32-bit opposite.
+  int64_t moved = 0;
   const TGetMode mode = distance > 0 ? TGetMode::gmNext : TGetMode::gmPrior;
-  const int steps = distance > 0 ? distance : -distance;
+  const int64_t steps = distance > 0 ? int64_t{distance} : -int64_t{distance};
   while (moved < steps) {
     if (!Fetch(mode, true)) {
       (distance > 0 ? eof_ : bof_) = true;
@@ -238,7 +239,7 @@ int TDataSet::MoveBy(int distance) {
     ++moved;
   }
   NotifyScrolled();
-  return distance > 0 ? moved : -moved;
+  return static_cast<int>(distance > 0 ? moved : -moved);
 }
 
 // ---- Bookmarks --------------------------------------------------------------
