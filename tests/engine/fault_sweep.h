@@ -175,6 +175,11 @@ class FaultSweep {
     figures.records_lost += std::max(0, Records(expected) - Records(state));
     const std::optional<std::string> backup = File("people.xml.bak");
     EXPECT_TRUE(backup == kOlderBackup || backup == Start(s)) << where;
+    // A change of people that reported success left the table as it was
+    // as the backup.
+    if (outcome.success && s.table == "people.xml") {
+      EXPECT_EQ(backup, Start(s)) << where;
+    }
     if (sticky)
       figures.scratch_left_sticky += static_cast<int>(ScratchFiles().size());
     else
