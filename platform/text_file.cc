@@ -60,30 +60,45 @@ bool TextReader::AtEnd() {
   return !Fill();
 }
 
-bool TextReader::ReadLine(std::string& line) {
-  line.clear();
+bool TextReader::NextLine(size_t& start, size_t& length) {
   if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
   size_t scanned = pos_;
   for (;;) {
-    const char* start = buffer_.data() + scanned;
-    const void* lf = std::memchr(start, '\n', end_ - scanned);
+    const void* lf = std::memchr(buffer_.data() + scanned, '\n', end_ - scanned);
     if (lf) {
       size_t at = static_cast<const char*>(lf) - buffer_.data();
-      size_t len = at - pos_;
-      if (len && buffer_[at - 1] == '\r') --len;
-      line.assign(buffer_.data() + pos_, len);
+      start = pos_;
+      length = at - pos_;
+      if (length && buffer_[at - 1] == '\r') --length;
       pos_ = at + 1;
       return true;
     }
     size_t seen = end_ - pos_;
     if (!Fill()) {
       if (pos_ == end_) return false;
-      line.assign(buffer_.data() + pos_, end_ - pos_);
+      start = pos_;
+      length = end_ - pos_;
       pos_ = end_;
       return true;
     }
-    scanned = pos_ + seen;
+    scanned = pos_ + seen;  // Fill moved the line's start to pos_
   }
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  line.clear();
+  size_t start = 0, length = 0;
+  if (!NextLine(start, length)) return false;
+  line.assign(buffer_.data() + start, length);
+  return true;
+}
+
+bool TextReader::ReadLine(std::string_view& line) {
+  line = {};
+  size_t start = 0, length = 0;
+  if (!NextLine(start, length)) return false;
+  line = std::string_view(buffer_.data() + start, length);
+  return true;
 }
 
 void TextReader::Close() {

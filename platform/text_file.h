@@ -24,11 +24,16 @@ class TextReader {
   // Reads the next line into `line` without its line end. Returns false,
   // leaving `line` empty, once the file holds no more bytes.
   bool ReadLine(std::string& line);
+  // The same without a copy: `line` shows the bytes in the reader's buffer
+  // and stays valid until the next read or the close.
+  bool ReadLine(std::string_view& line);
   bool AtEnd();
   void Close();
 
  private:
   bool Fill();
+  // Finds the next line in the buffer, filling it as needed.
+  bool NextLine(size_t& start, size_t& length);
   std::string path_;
   int fd_ = -1;
   std::vector<char> buffer_;
