@@ -137,8 +137,14 @@ constexpr std::string_view kFieldClose = "</field>";
 // The value of `line` when it is a field line in the written layout whose
 // value holds no "<"; nullopt otherwise.
 std::optional<std::string_view> PlainFieldValue(std::string_view line) {
-  if (line.size() < kFieldOpen.size() + kFieldClose.size() ||
-      !line.starts_with(kFieldOpen) || !line.ends_with(kFieldClose))
+  // The fixed parts are compared as words: TAB TAB "<field", then ">",
+  // and "</field>".
+  static_assert(kFieldOpen.size() == 9 && kFieldClose.size() == 8);
+  constexpr uint64_t kOpen = Pack(kFieldOpen), kClose = Pack(kFieldClose);
+  if (line.size() < kFieldOpen.size() + kFieldClose.size()) return std::nullopt;
+  const char* const end = line.data() + line.size();
+  if (WordAt(line.data(), end) != kOpen || line[8] != '>' ||
+      WordAt(end - 8, end) != kClose)
     return std::nullopt;
   const std::string_view value = line.substr(
       kFieldOpen.size(), line.size() - kFieldOpen.size() - kFieldClose.size());
