@@ -94,9 +94,11 @@ class TStrGrid : public StringList {
 
   // ---- Backup step and rewrite pass ---------------------------------------
 
-  // Deletes the old backup, renames the table file to TableFile + ".bak"
-  // and sets BackupFile. Returns false, BackupFile left empty, when the
-  // rename failed.
+  // Makes TableFile + ".bak" a copy of the table as it is now (a second
+  // name of the file where the file system allows it), replacing the old
+  // backup in one rename, and sets BackupFile. The table file stays in
+  // place. Returns false, BackupFile left empty and the old backup kept,
+  // when the backup cannot be made.
   bool BackupStep();
 
   // Handles one line read from the backup: returns true when it wrote what
