@@ -225,6 +225,7 @@ void TForm1::Button2Click() {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
                     ToQString(error), QMessageBox::Ok, this);
     box.setObjectName("LastErrorBox");
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
 }

@@ -16,6 +16,8 @@ void ShowStartError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                   ToQString(text), QMessageBox::Ok);
   box.setObjectName("StartErrorBox");
+  // The folder's name as it stands, markup-like characters included.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -25,6 +25,9 @@ void ShowErrorBox(std::exception_ptr error) {
                   ToQString(ErrorText(error)), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setObjectName("ErrorBox");
+  // The text as it stands: a file name may hold what Qt would take for
+  // markup.
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -7,9 +7,11 @@
 namespace qv {
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  // A vertical scroll bar only: long lines wrap at the memo's width, so
+  // the whole text stays in view.
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
 std::string TMemo::Text() const {

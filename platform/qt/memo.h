@@ -1,7 +1,8 @@
-// TMemo is a plain multi-line text box with a vertical scroll bar whose
-// text is 8-bit and whose lines are joined by CR LF. Text loaded from a
-// file ends every line, the last one too, with CR LF; saving writes every
-// line followed by CR LF, so a loaded file is saved back byte for byte.
+// TMemo is a plain multi-line text box with a vertical scroll bar (long
+// lines wrap at its width) whose text is 8-bit and whose lines are joined
+// by CR LF. Text loaded from a file ends every line, the last one too,
+// with CR LF; saving writes every line followed by CR LF, so a loaded file
+// is saved back byte for byte.
 #pragma once
 
 #include <string>

@@ -57,6 +57,7 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusText"));
     status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
     status_->setVisible((info.Flags & shell::BIF_STATUSTEXT) != 0);
     PlaceStatusLine();
 
