@@ -251,9 +251,10 @@ TMemo* TForm1::TabMemo(int index) const {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-  // Enter that no control takes for itself presses the default button.
+  // Enter that no control takes for itself presses the default button;
+  // the keypad's Enter comes with the keypad modifier.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      event->modifiers() == Qt::NoModifier) {
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     if (Button2->isEnabled()) Button2->click();
     event->accept();
     return;
