@@ -12,6 +12,7 @@
 #include <exception>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/awkline.h"
@@ -79,14 +80,21 @@ void TStrGrid::ExecSelect() {
       // Closed on every path when this scope ends.
       TextReader source(DataBasePath + TableFile);
       RecordCounter = 0;
+      // Most lines are only classified: they are looked at in the
+      // reader's buffer, and copied only when a step takes them.
+      std::string_view view;
       std::string line;
-      while (source.ReadLine(line)) {
-        const LineKinds kinds = ClassifyLine(line);
+      while (source.ReadLine(view)) {
+        const LineKinds kinds = ClassifyLine(view);
         if (kinds.header) {
+          line.assign(view);
           ProjectHeader(line);
         } else if (kinds.record) {
           if (RecordCounter < INT32_MAX) ++RecordCounter;
-          if (RecordCounter <= kRecordBlockLimit) ProjectRecord(source, line);
+          if (RecordCounter <= kRecordBlockLimit) {
+            line.assign(view);
+            ProjectRecord(source, line);
+          }
         }
       }
     }

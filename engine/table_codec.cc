@@ -247,22 +247,29 @@ FieldLine ScanFieldLine(std::string_view line) {
 template <typename Sink>
 void ReadBlock(TextReader& source, std::string& line, int col_count, Sink& sink) {
   sink.Line(line);
+  // The lines after the record line are looked at in the reader's buffer,
+  // each only until the next is read; the last one is copied to `line`.
   // At the end of the file nothing more is read; the values still missing
-  // are empty and no line is added.
-  bool more = source.ReadLine(line);
-  if (more) sink.Line(line);
+  // are empty, no line is added, and `line` is left empty.
+  std::string_view current;
+  bool more = source.ReadLine(current);
+  if (more) sink.Line(current);
   for (int i = 0; i < col_count; ++i) {
     if (!more) {
       sink.Value(i, std::string_view());
       continue;
     }
-    const FieldLine field = ScanFieldLine(line);
+    const FieldLine field = ScanFieldLine(current);
     sink.Value(i, field.value);
     if (!field.record_end) {
-      more = source.ReadLine(line);
-      if (more) sink.Line(line);
+      more = source.ReadLine(current);
+      if (more) sink.Line(current);
     }
   }
+  if (more)
+    line.assign(current);
+  else
+    line.clear();
 }
 
 }  // namespace
@@ -272,7 +279,7 @@ TStrGrid::RecordBlock TStrGrid::ReadRecordBlock(TextReader& source,
   struct ToLists {
     RecordBlock block;
     void Value(int, std::string_view value) { block.values.Add(std::string(value)); }
-    void Line(const std::string& l) { block.lines.Add(l); }
+    void Line(std::string_view l) { block.lines.Add(std::string(l)); }
   } sink;
   sink.block.values.Reserve(ColCount);
   ReadBlock(source, line, ColCount, sink);
@@ -289,10 +296,9 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string& line, StringList
     bool first = true;
     Reuse(StringList& v, std::string* r) : values(v), raw(r) {}
     void Value(int index, std::string_view value) {
-      const std::string& old = values.Get(index);
-      if (old != value) values.Put(index, std::string(value));
+      values.Put(index, std::string(value));
     }
-    void Line(const std::string& l) {
+    void Line(std::string_view l) {
       if (!raw) return;
       if (!first) raw->append("\r\n", 2);
       raw->append(l);
