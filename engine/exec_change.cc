@@ -15,12 +15,29 @@ namespace {
 
 using RecordStep = void (TStrGrid::*)(std::string&, TextReader&, TextWriter&);
 
+// The block being handled, in storage kept from block to block (and from
+// statement to statement), so that a pass over a big table allocates
+// nothing per record: the values, and the lines as read, joined by CR LF.
+// UPDATE also keeps its new value and the index of its field once the
+// first qualifying block has asked for them; they are forgotten at the
+// start of each statement and at each header line, after which the field
+// names may be others.
+struct BlockScratch {
+  StringList values;
+  std::string raw;
+  bool update_known = false;
+  std::string update_value;
+  int update_field = -1;
+};
+thread_local BlockScratch scratch;
+
 // The pass both statements share; they differ only in `record_step`.
 // Whatever fails inside the pass has been logged by it; the statement then
 // reports the last error, and so does a statement that follows an earlier
 // failure of the same run, since LastError is cleared only when a run
 // begins.
 void RunChange(TStrGrid& grid, RecordStep record_step) {
+  scratch.update_known = false;
   grid.RewritePass(
       [&grid, record_step](std::string& line, TextReader& source, TextWriter& target) {
         const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
@@ -36,15 +53,6 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
       });
   grid.FinishStatement();
 }
-
-// The block being handled, in storage kept from block to block (and from
-// statement to statement), so that a pass over a big table allocates
-// nothing per record: the values, and the lines as read, joined by CR LF.
-struct BlockScratch {
-  StringList values;
-  std::string raw;
-};
-thread_local BlockScratch scratch;
 
 // Reads the block whose record line `line` is. A block that does not
 // qualify is copied to `target` as it was read and false is returned; a
@@ -71,6 +79,7 @@ void TStrGrid::ExecUpdate() {
 // ids. A lastid that is not a whole number, or an empty condition, throws
 // here, before the header line is written, and so fails the pass.
 void TStrGrid::ChangeHeaderStep(const std::string& line) {
+  scratch.update_known = false;
   ParseHeaderLine(line);
   Where = BuildCondition();
 }
@@ -87,9 +96,12 @@ void TStrGrid::DeleteRecord(std::string& line, TextReader& source, TextWriter& t
 // per field, so fields missing from a short block become empty values.
 void TStrGrid::UpdateRecord(std::string& line, TextReader& source, TextWriter& target) {
   if (!QualifyingBlock(*this, line, source, target)) return;
-  std::string value = StripQuotes(Parser.Get(5));
-  const int field = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
-  scratch.values.Put(field, std::move(value));
+  if (!scratch.update_known) {
+    scratch.update_value = StripQuotes(Parser.Get(5));
+    scratch.update_field = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
+    scratch.update_known = true;
+  }
+  scratch.values.Put(scratch.update_field, scratch.update_value);
   WriteRecordBlock(target, scratch.values);
 }
 
