@@ -80,11 +80,11 @@ void BM_InsertOne(benchmark::State& state) {
 }
 
 // The file layer alone, on the benchmark table of bench/run (about 124 MB
-// for 1 000 000 records): every line read, and every line read and written
-// back, the way the rewrite pass copies lines it does not handle. This is
-// the floor of the statements above inside the process (and line
-// classification on top of the reading); Sync adds the
-// fsync that every change pays before its rename.
+// for 1 000 000 records): every line read (as a view into the reader's
+// buffer), read and classified, and read and written back, the way the
+// rewrite pass copies the lines it does not handle. This is the floor of
+// the statements inside the process; Sync adds the fsync that every change
+// pays before its rename.
 void WriteBig(const std::string& path, int records) {
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
@@ -104,7 +104,7 @@ void ReadLines(benchmark::State& state, bool classify) {
   WriteBig(path, int(state.range(0)));
   for (auto _ : state) {
     qv::TextReader in(path);
-    std::string line;
+    std::string_view line;
     size_t n = 0;
     while (in.ReadLine(line)) n += classify ? qv::TStrGrid::ClassifyLine(line).record : 1;
     benchmark::DoNotOptimize(n);
@@ -127,7 +127,7 @@ void CopyLines(benchmark::State& state, bool sync) {
   for (auto _ : state) {
     qv::TextReader in(path);
     qv::TextWriter out(db.Path() + "copy.xml");
-    std::string line;
+    std::string_view line;
     while (in.ReadLine(line)) out.WriteLine(line);
     if (sync) out.Sync();
     out.Close();
