@@ -19,9 +19,9 @@
 // - an exception escapes the walk, the close or the undo;
 // - a field is not as wide as the longer of its name and its longest
 //   value, the walk meets another number of records than RecordCount, a
-//   record shows another RecNo than its place, or a field reads back
-//   other than its cell of the result grid (up to a NUL byte, where a
-//   field slot ends);
+//   record shows another RecNo than its place, a field reads back other
+//   than its cell of the result grid (up to a NUL byte, where a field
+//   slot ends), or a long value of long.xml comes back with other bytes;
 // - anything outside the database folder is created, changed or removed
 //   (the log file included: it is written once, when the dataset is made),
 //   or the current directory changes.
@@ -81,6 +81,9 @@ void CheckRecord(qv::TQuorvane& data_set, int row) {
     if (value != expected)
       Fail("record " + std::to_string(row) + " field " + field.FieldName() + " reads [" +
            value + "] instead of [" + expected + "]");
+    if (!qv::fuzz::LongValueIntact(value))
+      Fail("record " + std::to_string(row) + " field " + field.FieldName() +
+           " reads a long value of long.xml with other bytes");
     if (field.IsNull() != expected.empty())
       Fail("record " + std::to_string(row) + " field " + field.FieldName() +
            " has data and null the wrong way round");
@@ -107,9 +110,15 @@ void CheckRecNo(qv::TQuorvane& data_set, int row) {
     Fail("record " + std::to_string(row) + " has RecNo " + std::to_string(rec_no));
 }
 
+// Reading a field copies as many bytes as the field is wide; with the
+// long values of long.xml one pass over the records is what an input can
+// afford.
+constexpr int32_t kWideRecord = 1 << 16;
+
 // Forwards from the first record to the end, then backwards from the
 // last to the beginning: every record once each way, with its record
-// number. Then every record again by its bookmark and by its number.
+// number. Then every record again by its bookmark and by its number. Of
+// a result with very wide records, only the first pass.
 void Walk(qv::TQuorvane& data_set) {
   if (data_set.ResultGrid() == nullptr)
     Fail("an open dataset with fields holds no result grid");
@@ -127,6 +136,7 @@ void Walk(qv::TQuorvane& data_set) {
   if (row != count)
     Fail("the walk met " + std::to_string(row) + " of " + std::to_string(count) +
          " records");
+  if (data_set.RecordDataSize() > kWideRecord) return;
   for (data_set.Last(); !data_set.Bof() && row > 0; data_set.Prior()) {
     CheckRecord(data_set, --row);
     CheckRecNo(data_set, row);

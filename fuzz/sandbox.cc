@@ -73,12 +73,48 @@ std::string BrokenTable() {
                "\t\t<field>6</field>", "plain", "\t<record>", "\t\t<field>7"});
 }
 
+// Lengths around the reader's buffer (256 KiB): the first value ends
+// before the buffer's end, so the 300 short records after it cross it;
+// the second is longer than the buffer.
+constexpr size_t kLongLengths[] = {250000, 300000};
+
+std::string LongValue(size_t length) {
+  std::string value(length, ' ');
+  for (size_t i = 0; i < length; ++i)
+    value[i] = static_cast<char>('a' + (i * 7 + length) % 26);
+  return value;
+}
+
+std::string LongTable() {
+  std::string out =
+      Crlf({kProlog, R"(<table fields="id,name" types="autoinc,string" lastid="303">)"});
+  auto record = [&out](size_t id, std::string_view name) {
+    out += "\t<record>\r\n\t\t<field>" + std::to_string(id) + "</field>\r\n\t\t<field>";
+    out += name;
+    out += "</field>\r\n\t</record>\r\n";
+  };
+  record(0, "first");
+  record(1, LongValue(kLongLengths[0]));
+  for (size_t id = 2; id < 302; ++id) record(id, "short" + std::to_string(id));
+  record(302, LongValue(kLongLengths[1]));
+  record(303, "last");
+  return out + "</table>\r\n";
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
+
+bool LongValueIntact(std::string_view value) {
+  static const std::string whole[] = {LongValue(kLongLengths[0]),
+                                      LongValue(kLongLengths[1])};
+  for (const std::string& long_value : whole)
+    if (value.size() == long_value.size()) return value == long_value;
+  return true;
+}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -124,6 +160,8 @@ void Sandbox::ResetDb(std::string_view extra, bool with_extra) const {
   // table name; with this folder such a name could lead out of the
   // database folder and back in, and then up to its neighbours.
   fs::create_directory(db_ + "\"sub");
+  static const std::string long_table = LongTable();
+  WriteFile(db_ + "long.xml", long_table);
   if (with_extra) WriteFile(db_ + "fuzz.xml", extra);
 }
 

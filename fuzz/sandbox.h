@@ -32,7 +32,9 @@ class Sandbox {
   // well-formed table, one with float and datetime fields, one whose last
   // field has no type name, a malformed one, an empty file, a folder
   // named like a table file and a folder whose name begins with a double
-  // quote. With `with_extra` the bytes `extra` become one
+  // quote, and long.xml, whose two long values make the reader cross its
+  // buffer's end in the middle of a line and grow the buffer for a line
+  // longer than it. With `with_extra` the bytes `extra` become one
   // more table file, fuzz.xml.
   void ResetDb(std::string_view extra, bool with_extra) const;
 
@@ -48,6 +50,12 @@ class Sandbox {
   std::string db_;
   std::string log_;
 };
+
+// The long values of long.xml. No script can write a value as long (an
+// input is far shorter), so any value of one of these lengths was read
+// from long.xml and must be whole: false when it has such a length and
+// other bytes.
+bool LongValueIntact(std::string_view value);
 
 // Writes `bytes` to `path`; aborts when it cannot.
 void WriteFile(const std::string& path, std::string_view bytes);
