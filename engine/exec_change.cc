@@ -4,6 +4,8 @@
 // qualifying one is left out (DELETE) or written with one field changed
 // (UPDATE). Every other line is copied unchanged. Only the block being
 // handled is held in memory, so a table of any size is one forward pass.
+// Copied lines, blocks that do not qualify included, are kept in the
+// reader's buffer and go out as they were read in stretches of bytes.
 #include <string>
 
 #include "engine/str_grid.h"
@@ -13,18 +15,16 @@ namespace qv {
 
 namespace {
 
-using RecordStep = void (TStrGrid::*)(std::string&, TextReader&, TextWriter&);
+using RecordStep = void (TStrGrid::*)(std::string_view, TextReader&, TextWriter&);
 
 // The block being handled, in storage kept from block to block (and from
 // statement to statement), so that a pass over a big table allocates
-// nothing per record: the values, and the lines as read, joined by CR LF.
-// UPDATE also keeps its new value and the index of its field once the
-// first qualifying block has asked for them; they are forgotten at the
-// start of each statement and at each header line, after which the field
-// names may be others.
+// nothing per record: its values. UPDATE also keeps its new value and the
+// index of its field once the first qualifying block has asked for them;
+// they are forgotten at the start of each statement and at each header line, after which
+// the field names may be others.
 struct BlockScratch {
   StringList values;
-  std::string raw;
   bool update_known = false;
   std::string update_value;
   int update_field = -1;
@@ -38,30 +38,34 @@ thread_local BlockScratch scratch;
 // begins.
 void RunChange(TStrGrid& grid, RecordStep record_step) {
   scratch.update_known = false;
-  grid.RewritePass(
-      [&grid, record_step](std::string& line, TextReader& source, TextWriter& target) {
-        const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
-        if (kinds.header) {
-          grid.ChangeHeaderStep(line);
-          return false;  // the header line is written back as it was read
-        }
-        if (kinds.record) {
-          (grid.*record_step)(line, source, target);
-          return true;
-        }
-        return false;
-      });
+  grid.RewritePass([&grid, record_step](std::string_view line, TextReader& source,
+                                        TextWriter& target) {
+    const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
+    if (kinds.header) {
+      grid.ChangeHeaderStep(std::string(line));
+      return false;  // the header line is written back as it was read
+    }
+    if (kinds.record) {
+      (grid.*record_step)(line, source, target);
+      return true;
+    }
+    return false;
+  });
   grid.FinishStatement();
 }
 
-// Reads the block whose record line `line` is. A block that does not
-// qualify is copied to `target` as it was read and false is returned; a
-// qualifying block is left in `scratch.values` for the statement.
-bool QualifyingBlock(TStrGrid& grid, std::string& line, TextReader& source,
-                     TextWriter& target) {
-  grid.ReadRecordBlock(source, line, scratch.values, &scratch.raw);
-  if (grid.RecordMatches(scratch.values)) return true;
-  target.WriteLine(scratch.raw);
+// Reads the block whose record line `line` is, the line last read from
+// `source`. A block that does not qualify is kept for copying as it was
+// read and false is returned; a qualifying block is left in
+// `scratch.values` for the statement and its lines are not copied.
+bool QualifyingBlock(TStrGrid& grid, std::string_view line, TextReader& source) {
+  source.Mark();
+  grid.ReadRecordBlock(source, line, scratch.values, nullptr);
+  if (grid.RecordMatches(scratch.values)) {
+    source.Unmark();
+    return true;
+  }
+  source.KeepMarked();
   return false;
 }
 
@@ -85,8 +89,8 @@ void TStrGrid::ChangeHeaderStep(const std::string& line) {
 }
 
 // A qualifying block is simply not written.
-void TStrGrid::DeleteRecord(std::string& line, TextReader& source, TextWriter& target) {
-  QualifyingBlock(*this, line, source, target);
+void TStrGrid::DeleteRecord(std::string_view line, TextReader& source, TextWriter&) {
+  QualifyingBlock(*this, line, source);
 }
 
 // Token 3 names the field, token 5 is the new value, stored as it stands
@@ -94,8 +98,9 @@ void TStrGrid::DeleteRecord(std::string& line, TextReader& source, TextWriter& t
 // or a field name the table lacks throws ListIndexError, which fails the
 // pass. The changed block is written in the standard layout with one line
 // per field, so fields missing from a short block become empty values.
-void TStrGrid::UpdateRecord(std::string& line, TextReader& source, TextWriter& target) {
-  if (!QualifyingBlock(*this, line, source, target)) return;
+void TStrGrid::UpdateRecord(std::string_view line, TextReader& source,
+                            TextWriter& target) {
+  if (!QualifyingBlock(*this, line, source)) return;
   if (!scratch.update_known) {
     scratch.update_value = StripQuotes(Parser.Get(5));
     scratch.update_field = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));

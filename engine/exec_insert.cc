@@ -38,18 +38,19 @@ void TStrGrid::ExecInsert() {
     // count, and only the first header line.
     bool in_block = false;
     bool header_seen = false;
-    written = RewritePass([&](std::string& line, TextReader&, TextWriter& target) {
+    written = RewritePass([&](std::string_view line, TextReader&, TextWriter& target) {
       const LineKinds kinds = ClassifyLine(line);
       if (kinds.header && !in_block && !header_seen) {
         header_seen = true;
         // The header written back names the id the new record gets.
-        if (ParseHeaderLine(line)) {
+        if (ParseHeaderLine(std::string(line))) {
           // Past the largest id the count would wrap to a negative id that
           // later inserts hand out again; the insert fails instead.
           if (NextId == INT32_MIN) throw ConvertError("No auto-increment id left");
-          line = BuildHeaderLine();
+          target.WriteLine(BuildHeaderLine());
+        } else {
+          target.WriteLine(line);
         }
-        target.WriteLine(line);
         InsertValuesStep();
         return true;
       }

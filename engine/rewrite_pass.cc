@@ -5,8 +5,8 @@
 //     the old backup with one rename. It is a second name of the table
 //     file (a hard link) where the file system has them, else a copy put
 //     on disk first. Table and backup then hold the same bytes.
-//  2. The new table is written from the backup, line by line, into a new
-//     scratch file, put on disk (fsync), and moved over the table file
+//  2. The new table is written from the backup, in one forward pass, into
+//     a new scratch file, put on disk (fsync), and moved over the table file
 //     with one rename; then the folder is put on disk.
 //
 // So at every instant, a crash included, the table file is a complete
@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <exception>
 #include <optional>
+#include <string_view>
 
 #include "engine/log_file.h"
 #include "engine/messages.h"
@@ -93,10 +94,15 @@ bool TStrGrid::RewritePass(const LineHandler& handle) {
     TextReader source(DataBasePath + BackupFile);
     scratch = CreateScratchFile(DataBasePath, TableFile);
     TextWriter target(scratch);
-    std::string line;
+    // Lines the handler leaves alone are kept in the reader's buffer and
+    // copied in stretches, not one by one; anything the handler writes
+    // comes after the lines kept before it.
+    source.CopyTo(&target);
+    std::string_view line;
     while (source.ReadLine(line)) {
-      if (!handle(line, source, target)) target.WriteLine(line);
+      if (!handle(line, source, target)) source.KeepLine();
     }
+    source.CopyTo(nullptr);
     source.Close();
     target.Sync();
     target.Close();

@@ -85,10 +85,12 @@ class TStrGrid : public StringList {
   // line). At the end of the file reading stops; missing values are empty.
   RecordBlock ReadRecordBlock(TextReader& source, std::string& line) const;
   // The same read into storage the caller keeps from block to block, so a
-  // pass over a big table allocates nothing per line: `values` ends with
-  // ColCount values; `raw`, unless null, holds the lines consumed joined by
-  // CR LF, so that one WriteLine of it copies the block as it was read.
-  void ReadRecordBlock(TextReader& source, std::string& line, StringList& values,
+  // pass over a big table allocates nothing per line: `line` is the record
+  // line just read (it may be a view into the reader's buffer); `values`
+  // ends with ColCount values; `raw`, unless null, holds the lines consumed
+  // joined by CR LF, so that one WriteLine of it copies the block as it was
+  // read.
+  void ReadRecordBlock(TextReader& source, std::string_view line, StringList& values,
                        std::string* raw) const;
   static void WriteRecordBlock(TextWriter& target, const StringList& values);
 
@@ -101,12 +103,14 @@ class TStrGrid : public StringList {
   // when the backup cannot be made.
   bool BackupStep();
 
-  // Handles one line read from the backup: returns true when it wrote what
-  // the line needs itself, false to have the pass copy the line unchanged.
-  // It may read further lines from `source` (a record block). Anything it
+  // Handles one line read from the backup, a view into the reader's
+  // buffer: returns true when it wrote what the line needs itself, false
+  // to have the pass copy the line unchanged. It may read further lines
+  // from `source` (a record block), and then returns true; it may keep
+  // lines it read for copying (TextReader::Mark, KeepMarked). Anything it
   // throws fails the pass.
   using LineHandler =
-      std::function<bool(std::string& line, TextReader& source, TextWriter& target)>;
+      std::function<bool(std::string_view line, TextReader& source, TextWriter& target)>;
 
   // The rewrite pass shared by INSERT, DELETE and UPDATE: backup step, then
   // every line of the backup through `handle` into a new table file.
@@ -148,8 +152,8 @@ class TStrGrid : public StringList {
 
   // DELETE and UPDATE steps.
   void ChangeHeaderStep(const std::string& line);
-  void DeleteRecord(std::string& line, TextReader& source, TextWriter& target);
-  void UpdateRecord(std::string& line, TextReader& source, TextWriter& target);
+  void DeleteRecord(std::string_view line, TextReader& source, TextWriter& target);
+  void UpdateRecord(std::string_view line, TextReader& source, TextWriter& target);
 
   // ---- State --------------------------------------------------------------
 

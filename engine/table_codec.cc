@@ -243,9 +243,12 @@ FieldLine ScanFieldLine(std::string_view line) {
 
 // Reads the rest of the block whose record line `line` is, handing each
 // value to sink.Value(index, value) and each line consumed to
-// sink.Line(line); both forms of ReadRecordBlock share it.
+// sink.Line(line); both forms of ReadRecordBlock share it. `line` is
+// handed on before anything is read, so it may be a view into the
+// reader's buffer. The last line read goes to `last` unless it is null.
 template <typename Sink>
-void ReadBlock(TextReader& source, std::string& line, int col_count, Sink& sink) {
+void ReadBlock(TextReader& source, std::string_view line, std::string* last,
+               int col_count, Sink& sink) {
   sink.Line(line);
   // The lines after the record line are looked at in the reader's buffer,
   // each only until the next is read; the last one is copied to `line`.
@@ -266,10 +269,11 @@ void ReadBlock(TextReader& source, std::string& line, int col_count, Sink& sink)
       if (more) sink.Line(current);
     }
   }
+  if (!last) return;
   if (more)
-    line.assign(current);
+    last->assign(current);
   else
-    line.clear();
+    last->clear();
 }
 
 }  // namespace
@@ -282,12 +286,12 @@ TStrGrid::RecordBlock TStrGrid::ReadRecordBlock(TextReader& source,
     void Line(std::string_view l) { block.lines.Add(std::string(l)); }
   } sink;
   sink.block.values.Reserve(ColCount);
-  ReadBlock(source, line, ColCount, sink);
+  ReadBlock(source, line, &line, ColCount, sink);
   return std::move(sink.block);
 }
 
-void TStrGrid::ReadRecordBlock(TextReader& source, std::string& line, StringList& values,
-                               std::string* raw) const {
+void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
+                               StringList& values, std::string* raw) const {
   // The lists keep their storage from block to block: a value replaces the
   // one before it in place, and the raw lines are one text.
   struct Reuse {
@@ -311,7 +315,7 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string& line, StringList
     for (int i = 0; i < ColCount; ++i) values.Add(std::string());
   }
   if (raw) raw->clear();
-  ReadBlock(source, line, ColCount, sink);
+  ReadBlock(source, line, nullptr, ColCount, sink);
 }
 
 void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {

@@ -16,6 +16,9 @@ constexpr size_t kBufferSize = 1 << 18;
 // How much a writer lets the file system hold before it asks for the bytes
 // to be written back.
 constexpr size_t kWriteBackChunk = 1 << 23;
+// Raw bytes of at least this size go to the file system straight from
+// where they are instead of through the writer's buffer.
+constexpr size_t kDirectWrite = 1 << 16;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   std::string reason = errno ? std::strerror(errno) : "unknown error";
@@ -33,14 +36,19 @@ TextReader::TextReader(const std::string& path) : path_(path) {
 }
 
 TextReader::~TextReader() {
+  if (target_) target_->source_ = nullptr;
   if (fd_ >= 0) fault::Close(fd_);
 }
 
 bool TextReader::Fill() {
   if (eof_ || fd_ < 0) return false;
-  size_t keep = end_ - pos_;
-  if (keep && pos_) std::memmove(buffer_.data(), buffer_.data() + pos_, keep);
-  pos_ = 0;
+  // The kept lines go out before their bytes move; the marked ones stay.
+  if (HasKept()) Drain();
+  const size_t from = mark_ != kNone && mark_ < pos_ ? mark_ : pos_;
+  size_t keep = end_ - from;
+  if (keep && from) std::memmove(buffer_.data(), buffer_.data() + from, keep);
+  pos_ -= from;
+  if (mark_ != kNone) mark_ -= from;
   end_ = keep;
   // A line longer than the buffer: make room for more of it.
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
@@ -69,8 +77,12 @@ bool TextReader::NextLine(size_t& start, size_t& length) {
       size_t at = static_cast<const char*>(lf) - buffer_.data();
       start = pos_;
       length = at - pos_;
-      if (length && buffer_[at - 1] == '\r') --length;
+      const bool crlf = length && buffer_[at - 1] == '\r';
+      if (crlf) --length;
       pos_ = at + 1;
+      line_start_ = start;
+      line_bare_ = !crlf;
+      mark_bare_ |= line_bare_;
       return true;
     }
     size_t seen = end_ - pos_;
@@ -79,6 +91,9 @@ bool TextReader::NextLine(size_t& start, size_t& length) {
       start = pos_;
       length = end_ - pos_;
       pos_ = end_;
+      line_start_ = start;
+      line_bare_ = true;  // the last line, without a line end
+      mark_bare_ = true;
       return true;
     }
     scanned = pos_ + seen;  // Fill moved the line's start to pos_
@@ -101,6 +116,59 @@ bool TextReader::ReadLine(std::string_view& line) {
   return true;
 }
 
+void TextReader::CopyTo(TextWriter* target) {
+  if (target_ == target) return;
+  if (target_) {
+    Drain();
+    target_->source_ = nullptr;
+  }
+  keep_begin_ = keep_end_ = 0;
+  keep_bare_ = false;
+  target_ = target;
+  if (target) {
+    if (target->source_) target->source_->target_ = nullptr;
+    target->source_ = this;
+  }
+}
+
+void TextReader::Mark() {
+  mark_ = line_start_;
+  mark_bare_ = line_bare_;
+}
+
+void TextReader::KeepMarked() {
+  if (mark_ == kNone) return;
+  if (target_) {
+    // The stretch is one run of bytes: lines that do not follow it
+    // directly begin a new one once it has gone out.
+    if (HasKept() && keep_end_ != mark_) Drain();
+    if (!HasKept()) {
+      keep_begin_ = mark_;
+      keep_bare_ = false;
+    }
+    keep_end_ = pos_;
+    keep_bare_ |= mark_bare_;
+  }
+  mark_ = kNone;
+}
+
+void TextReader::KeepLine() {
+  Mark();
+  KeepMarked();
+}
+
+void TextReader::Drain() {
+  if (target_ && HasKept()) {
+    const std::string_view bytes(buffer_.data() + keep_begin_, keep_end_ - keep_begin_);
+    if (keep_bare_)
+      target_->AppendLines(bytes);
+    else
+      target_->Append(bytes);
+  }
+  keep_begin_ = keep_end_ = 0;
+  keep_bare_ = false;
+}
+
 void TextReader::Close() {
   if (fd_ >= 0) {
     // Nothing was written through this file: a failed close loses nothing.
@@ -117,12 +185,17 @@ TextWriter::TextWriter(const std::string& path) : path_(path) {
 }
 
 TextWriter::~TextWriter() {
+  if (source_) source_->target_ = nullptr;
   if (fd_ >= 0) fault::Close(fd_);
 }
 
 void TextWriter::Flush() {
-  const char* data = buffer_.data();
-  size_t left = buffer_.size();
+  Put(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void TextWriter::Put(const char* data, size_t size) {
+  size_t left = size;
   while (left > 0) {
     errno = 0;
     ssize_t put = fault::Write(fd_, data, left);
@@ -130,8 +203,7 @@ void TextWriter::Flush() {
     data += put;
     left -= static_cast<size_t>(put);
   }
-  written_ += buffer_.size();
-  buffer_.clear();
+  written_ += size;
   // Start writing back what has piled up, so that a closing Sync() finds
   // little left to wait for. Only a hint: its failure changes nothing.
   if (written_ - kicked_ >= kWriteBackChunk) {
@@ -143,13 +215,51 @@ void TextWriter::Flush() {
 
 void TextWriter::WriteLine(std::string_view line) {
   if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  TakeKept();
   buffer_.append(line);
   buffer_.append("\r\n", 2);
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
+void TextWriter::WriteRaw(std::string_view bytes) {
+  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  TakeKept();
+  Append(bytes);
+}
+
+void TextWriter::Append(std::string_view bytes) {
+  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  if (bytes.size() >= kDirectWrite) {
+    Flush();
+    Put(bytes.data(), bytes.size());
+    return;
+  }
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void TextWriter::AppendLines(std::string_view text) {
+  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  while (!text.empty()) {
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    size_t next = text.size();
+    std::string_view line = text;
+    if (lf) {
+      const size_t at = static_cast<const char*>(lf) - text.data();
+      next = at + 1;
+      line = text.substr(0, at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
+    buffer_.append(line);
+    buffer_.append("\r\n", 2);
+    if (buffer_.size() >= kBufferSize) Flush();
+    text.remove_prefix(next);
+  }
+}
+
 void TextWriter::Sync() {
   if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  TakeKept();
   Flush();
   errno = 0;
   if (fault::Sync(fd_) != 0) Fail("Cannot write", path_);
@@ -159,6 +269,7 @@ void TextWriter::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
   try {
+    TakeKept();
     Flush();
   } catch (...) {
     fd_ = -1;

@@ -4,6 +4,15 @@
 // counts as written only once Close() has succeeded. Both work on a large
 // buffer of their own, so a line costs no system call and, once the line
 // string has grown to the longest line, no allocation.
+//
+// A reader paired with a writer (CopyTo) can also copy lines unchanged
+// without handing each one to the writer: the lines it is told to keep
+// stay in its buffer as one stretch of raw bytes, which goes to the writer
+// with one copy before anything else the writer is given, and whenever
+// the reader refills its buffer. The output is the same as one WriteLine
+// per line: a stretch whose lines all end in CR LF is copied as it
+// stands; one holding a line read with LF alone, or a last line without a
+// line end, is written line by line.
 #pragma once
 
 #include <memory>
@@ -12,6 +21,8 @@
 #include <vector>
 
 namespace qv {
+
+class TextWriter;
 
 class TextReader {
  public:
@@ -30,16 +41,51 @@ class TextReader {
   bool AtEnd();
   void Close();
 
+  // ---- Copying lines unchanged ----------------------------------------
+
+  // Keeps lines for `target` from now on (and has `target` take them
+  // before its own writes). Null writes out what is kept and unpairs.
+  void CopyTo(TextWriter* target);
+  // The line last read is copied unchanged. It must be the last line read:
+  // a caller that read further lines marks where they begin.
+  void KeepLine();
+  // Marks the start of the line last read; the reader then holds every
+  // line from it on in its buffer until KeepMarked or Unmark.
+  void Mark();
+  // The lines from the mark to the last one read are copied unchanged.
+  void KeepMarked();
+  // The lines from the mark on are not copied.
+  void Unmark() { mark_ = kNone; }
+
  private:
+  friend class TextWriter;
+  static constexpr size_t kNone = ~size_t{0};
   bool Fill();
   // Finds the next line in the buffer, filling it as needed.
   bool NextLine(size_t& start, size_t& length);
+  // Hands the kept stretch to the target (or drops it without one).
+  void Drain();
+  bool HasKept() const { return keep_end_ != keep_begin_; }
+
   std::string path_;
   int fd_ = -1;
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  // The line last read: where it starts, and whether it lacks a CR LF end.
+  size_t line_start_ = 0;
+  bool line_bare_ = false;
+  // Lines from the mark on are held in the buffer; `mark_bare_` tells
+  // whether one of them lacks a CR LF end.
+  size_t mark_ = kNone;
+  bool mark_bare_ = false;
+  // The kept stretch [keep_begin_, keep_end_) of the buffer, and whether
+  // one of its lines lacks a CR LF end.
+  size_t keep_begin_ = 0;
+  size_t keep_end_ = 0;
+  bool keep_bare_ = false;
+  TextWriter* target_ = nullptr;
 };
 
 class TextWriter {
@@ -52,6 +98,8 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   void WriteLine(std::string_view line);
+  // Writes `bytes` as they stand, line ends included.
+  void WriteRaw(std::string_view bytes);
   // Writes out what is buffered and has the file system put the file's
   // bytes on disk (fsync); raises InOutError when it cannot.
   void Sync();
@@ -60,12 +108,23 @@ class TextWriter {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  friend class TextReader;
+  // A paired reader's kept lines go out before anything else.
+  void TakeKept() {
+    if (source_ && source_->HasKept()) source_->Drain();
+  }
+  void Append(std::string_view bytes);
+  // `text` as lines (ended by LF, one CR before it dropped), each written
+  // with CR LF.
+  void AppendLines(std::string_view text);
   void Flush();
+  void Put(const char* data, size_t size);
   std::string path_;
   int fd_ = -1;
   std::string buffer_;
   size_t written_ = 0;  // bytes handed to the file system so far
   size_t kicked_ = 0;   // of which write-back has been asked for
+  TextReader* source_ = nullptr;
 };
 
 }  // namespace qv

@@ -30,7 +30,7 @@ class RewritePassTest : public testing::EngineTest {
   }
   // A pass whose handler throws at the first line of the given kind.
   bool FailAt(bool TStrGrid::LineKinds::*kind) {
-    return grid_.RewritePass([kind](std::string& line, TextReader&, TextWriter&) {
+    return grid_.RewritePass([kind](std::string_view line, TextReader&, TextWriter&) {
       if (TStrGrid::ClassifyLine(line).*kind) throw ListIndexError("injected");
       return false;
     });
@@ -51,14 +51,15 @@ class RewritePassTest : public testing::EngineTest {
 
 TEST_F(RewritePassTest, CopiesUnhandledLinesAndKeepsTheOldTableAsBackup) {
   int records = 0;
-  bool ok =
-      grid_.RewritePass([&](std::string& line, TextReader& source, TextWriter& target) {
+  bool ok = grid_.RewritePass(
+      [&](std::string_view line, TextReader& source, TextWriter& target) {
         if (TStrGrid::ClassifyLine(line).header) {
-          grid_.ParseHeaderLine(line);
+          grid_.ParseHeaderLine(std::string(line));
           return false;
         }
         if (TStrGrid::ClassifyLine(line).record) {
-          auto block = grid_.ReadRecordBlock(source, line);
+          std::string record(line);
+          auto block = grid_.ReadRecordBlock(source, record);
           ++records;
           if (block.values.Get(1) == "bob") return true;  // left out
           for (int i = 0; i < block.lines.Count(); ++i)
@@ -122,8 +123,8 @@ TEST_F(RewritePassTest, AWriteThatFailsLeavesTheTableAsItWas) {
     rlimit limit = old;
     limit.rlim_cur = original_.size();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool ok =
-        grid_.RewritePass([extra](std::string& line, TextReader&, TextWriter& target) {
+    bool ok = grid_.RewritePass(
+        [extra](std::string_view line, TextReader&, TextWriter& target) {
           if (TStrGrid::ClassifyLine(line).closing)
             target.WriteLine(std::string(extra, 'x'));
           return false;
@@ -139,7 +140,7 @@ TEST_F(RewritePassTest, OtherFilesOfTheFolderAreNeverTouched) {
   // whether the pass succeeds or fails.
   db_.Write("people.xml.new", "notes\r\n");
   std::filesystem::create_directory(db_.Path() + "people.xml.tmp");
-  auto copy = [](std::string&, TextReader&, TextWriter&) { return false; };
+  auto copy = [](std::string_view, TextReader&, TextWriter&) { return false; };
   EXPECT_TRUE(grid_.RewritePass(copy));
   EXPECT_EQ(db_.Read("people.xml"), original_);
   EXPECT_FALSE(FailAt(&TStrGrid::LineKinds::record));
@@ -175,13 +176,14 @@ ino_t Inode(const std::string& path) {
 TEST_F(RewritePassTest, TheTableFileStaysWholeWhileTheNewOneIsWritten) {
   const ino_t old_file = Inode(db_.Path() + "people.xml");
   int lines = 0;
-  bool ok = grid_.RewritePass([&](std::string& line, TextReader&, TextWriter& target) {
-    ++lines;
-    EXPECT_EQ(db_.Read("people.xml"), original_) << "at line " << lines;
-    EXPECT_EQ(db_.Read("people.xml.bak"), original_) << "at line " << lines;
-    target.WriteLine(line + "!");
-    return true;
-  });
+  bool ok =
+      grid_.RewritePass([&](std::string_view line, TextReader&, TextWriter& target) {
+        ++lines;
+        EXPECT_EQ(db_.Read("people.xml"), original_) << "at line " << lines;
+        EXPECT_EQ(db_.Read("people.xml.bak"), original_) << "at line " << lines;
+        target.WriteLine(std::string(line) + "!");
+        return true;
+      });
   EXPECT_TRUE(ok);
   EXPECT_EQ(lines, 18);
   EXPECT_EQ(Inode(db_.Path() + "people.xml.bak"), old_file);
@@ -199,11 +201,12 @@ TEST_F(RewritePassTest, AChangeAfterAFailedPassKeepsTheTableAsBackup) {
   next.DataBasePath = db_.Path();
   next.TableFile = "people.xml";
   log_.LastError.clear();
-  EXPECT_TRUE(next.RewritePass([](std::string& line, TextReader&, TextWriter& target) {
-    if (!TStrGrid::ClassifyLine(line).closing) return false;
-    target.WriteLine("\tnew");
-    return false;
-  }));
+  EXPECT_TRUE(
+      next.RewritePass([](std::string_view line, TextReader&, TextWriter& target) {
+        if (!TStrGrid::ClassifyLine(line).closing) return false;
+        target.WriteLine("\tnew");
+        return false;
+      }));
   EXPECT_EQ(next.BackupFile, "people.xml.bak");
   EXPECT_EQ(db_.Read("people.xml.bak"), original_);
   std::string changed = original_;
@@ -215,7 +218,7 @@ TEST_F(RewritePassTest, AChangeAfterAFailedPassKeepsTheTableAsBackup) {
 // Where the file system refuses hard links the backup is a copy; a link
 // refused for any other reason fails the step and touches nothing.
 TEST_F(RewritePassTest, WithoutHardLinksTheBackupIsACopy) {
-  auto copy = [](std::string&, TextReader&, TextWriter&) { return false; };
+  auto copy = [](std::string_view, TextReader&, TextWriter&) { return false; };
   for (int error : {EPERM, ENOTSUP, EXDEV}) {
     db_.Write("people.xml", original_);
     db_.Write("people.xml.bak", "older backup\r\n");
