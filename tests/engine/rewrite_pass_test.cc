@@ -81,6 +81,77 @@ TEST_F(RewritePassTest, CopiesUnhandledLinesAndKeepsTheOldTableAsBackup) {
   EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
 }
 
+// Unhandled lines are copied in raw stretches where they end in CR LF;
+// the table still comes out as every line read followed by CR LF: lines
+// read with LF alone, a last line without a line end, and a line longer
+// than the reader's buffer included.
+TEST_F(RewritePassTest, CopiedLinesEndInCrLfWhateverTheirEndsWere) {
+  const std::string huge(700000, 'h');
+  struct Case {
+    std::string bytes, table;
+  } cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n"},
+      {"a\r\nlast", "a\r\nlast\r\n"},
+      {"a\r\nx\r", "a\r\nx\r\r\n"},
+      {huge, huge + "\r\n"},
+      {huge + "\n", huge + "\r\n"},
+      {"<table>\n" + huge + "\r\n</table>", "<table>\r\n" + huge + "\r\n</table>\r\n"},
+  };
+  for (const auto& c : cases) {
+    db_.Write("people.xml", c.bytes);
+    auto copy = [](std::string_view, TextReader&, TextWriter&) { return false; };
+    EXPECT_TRUE(grid_.RewritePass(copy));
+    EXPECT_EQ(db_.Read("people.xml"), c.table) << c.bytes.substr(0, 40);
+  }
+}
+
+// What a statement makes of a table does not depend on the line ends the
+// table was read with: the result from a table with LF line ends, mixed
+// ends, no end after its last line, or a value longer than the reader's
+// buffer is the result from the same table with CR LF line ends.
+TEST_F(RewritePassTest, StatementsGiveTheSameTableWhateverTheLineEnds) {
+  std::string rows = original_;
+  const std::string tail = "</table>\r\n";
+  rows.insert(rows.size() - tail.size(),
+              Crlf({"\t<record>", "\t\t<field>3</field>",
+                    "\t\t<field>" + std::string(600000, 'v') + "</field>",
+                    "\t\t<field>55</field>", "\t</record>"}));
+  auto with_ends = [&rows](int kind) {
+    std::string out;
+    int n = 0;
+    for (size_t at = 0; at < rows.size();) {
+      const size_t crlf = rows.find("\r\n", at);
+      const std::string line = rows.substr(at, crlf - at);
+      at = crlf + 2;
+      const bool last = at >= rows.size();
+      if (kind == 0) out += line + "\n";
+      if (kind == 1) out += line + (n++ % 2 ? "\n" : "\r\n");
+      if (kind == 2) out += line + (last ? "" : "\r\n");
+    }
+    return out;
+  };
+  const char* statements[] = {
+      "DELETE FROM people WHERE age < 40",
+      "DELETE FROM people WHERE age > 100",
+      "UPDATE people SET name = 'Zoe' WHERE age > 40",
+      "UPDATE people SET age = 1 WHERE name = 'nobody'",
+      "INSERT INTO people (name, age) VALUES ('Di', 25)",
+  };
+  for (const char* sql : statements) {
+    db_.Write("people.xml", rows);
+    Run(sql);
+    const std::string want = db_.Read("people.xml");
+    ASSERT_NE(want, "") << sql;
+    for (int kind : {0, 1, 2}) {
+      db_.Write("people.xml", with_ends(kind));
+      Run(sql);
+      EXPECT_EQ(log_.LastError, "") << sql;
+      EXPECT_EQ(db_.Read("people.xml"), want) << sql << ", line ends " << kind;
+    }
+  }
+}
+
 TEST_F(RewritePassTest, WithoutATableFileNothingIsTouched) {
   grid_.TableFile = "";
   EXPECT_FALSE(FailAt(&TStrGrid::LineKinds::header));

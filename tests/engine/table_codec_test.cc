@@ -179,6 +179,60 @@ TEST_F(RecordBlockTest, BlockCutShortByTheEndOfTheFile) {
   EXPECT_EQ(Items(block.lines), (Strings{"\t<record>", "\t\t<field>a</field>"}));
 }
 
+// The form that reads into kept storage gives what the list form gives:
+// the same values, the lines consumed (joined by CR LF), and the same
+// place in the file, block after block over a table of blocks of every
+// shape, with LF and CR LF line ends and the end of the file in a block.
+TEST_F(RecordBlockTest, BothFormsReadTheSame) {
+  const Strings blocks[] = {
+      {"\t<record>", "\t\t<field>0</field>", "\t\t<field>Ann</field>", "\t</record>"},
+      {"\t<record>", "\t\t<field>1</field>", "\t</record>"},   // short
+      {"\t<RECORD>", "\t\t<field>a<b</field>", "x</Record>"},  // end on a field line
+      {"\t<record>", "\t\t<field>2</field>", "\t\t<field>b</field>",
+       "\t\t<field>c</field>", "\t</record>"},  // long
+      {"\t<record>", "", "\t\t<field>3"},
+      {"\t<record>"},
+  };
+  for (int col_count : {0, 1, 2, 3}) {
+    for (const char* end : {"\r\n", "\n"}) {
+      std::string bytes;
+      for (const auto& block : blocks)
+        for (const auto& l : block) bytes += l + end;
+      for (bool cut : {false, true}) {  // the file ends in the last block
+        std::string file = cut ? bytes + "\t<record>" + end + "\t\t<field>z" : bytes;
+        db_.Write("b.xml", file);
+        TextReader lists(db_.Path() + "b.xml");
+        TextReader kept(db_.Path() + "b.xml");
+        TStrGrid grid;
+        grid.ColCount = col_count;
+        StringList values{"stale", "values", "of", "a", "wider", "block"};
+        std::string raw = "stale";
+        std::string line;
+        std::string_view view;
+        int read = 0;
+        while (lists.ReadLine(line)) {
+          ASSERT_TRUE(kept.ReadLine(view));
+          ASSERT_EQ(view, line);
+          if (!TStrGrid::ClassifyLine(line).record) continue;
+          const TStrGrid::RecordBlock block = grid.ReadRecordBlock(lists, line);
+          grid.ReadRecordBlock(kept, view, values, &raw);
+          const std::string where = std::to_string(col_count) + (cut ? " cut" : "") +
+                                    (end[0] == '\n' ? " lf" : " crlf") + " block " +
+                                    std::to_string(read++);
+          EXPECT_EQ(Items(values), Items(block.values)) << where;
+          std::string joined;
+          for (int i = 0; i < block.lines.Count(); ++i)
+            joined += (i ? "\r\n" : "") + block.lines.Get(i);
+          EXPECT_EQ(raw, joined) << where;
+          ASSERT_EQ(int(block.values.Count()), col_count) << where;
+        }
+        EXPECT_FALSE(kept.ReadLine(view));
+        EXPECT_GT(read, 2);
+      }
+    }
+  }
+}
+
 TEST_F(RecordBlockTest, WrittenBlockReadsBack) {
   {
     TextWriter out(db_.Path() + "w.xml");

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
@@ -19,7 +21,8 @@ namespace {
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvfile-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "qvfile-XXXXXX").string();
     dir_ = std::string(::mkdtemp(tmpl.data())) + "/";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -72,6 +75,104 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   out.WriteLine("\ttwo");
   out.Close();
   EXPECT_EQ(ReadBytes("f"), "one\r\n\r\n\ttwo\r\n");
+}
+
+TEST_F(TextFileTest, WriteRawWritesTheBytesAsTheyStand) {
+  TextWriter out(dir_ + "f");
+  out.WriteRaw("a\nb");
+  out.WriteLine("c");
+  out.WriteRaw(std::string(100000, 'r'));  // past the buffer: written straight
+  out.WriteRaw("");
+  out.Close();
+  EXPECT_EQ(ReadBytes("f"), "a\nbc\r\n" + std::string(100000, 'r'));
+}
+
+// Lines kept for copying come out exactly as one WriteLine per line would
+// write them, in the order of the pass, whatever their line ends: lines
+// read with LF alone, a lone CR kept, a last line without a line end, and
+// lines longer than the reader's buffer.
+TEST_F(TextFileTest, KeptLinesComeOutAsWriteLineWritesThem) {
+  std::string mixed;
+  for (int i = 0; i < 4000; ++i) {
+    mixed += std::string(size_t(i * 37 % 300), char('a' + i % 26));
+    mixed += i % 7 == 0 ? "\n" : i % 11 == 0 ? "\r\r\n" : "\r\n";
+  }
+  const std::string huge(600000, 'h');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"crlf", "a\r\nbb\r\n\r\nccc\r\n"},
+      {"lf only", "a\nbb\n\nccc\n"},
+      {"mixed", mixed},
+      {"no end at last", "a\r\nb\nlast"},
+      {"lone cr at last", "a\r\nb\r"},
+      {"one huge line", huge + "\r\n"},
+      {"one huge line, lf", huge + "\n"},
+      {"one huge line, no end", huge},
+      {"huge lines between", "x\r\n" + huge + "\r\ny\n" + huge + "\nz"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes("in", c.bytes);
+    const std::vector<std::string> lines = Lines("in");
+    // Each line is kept, written anew, dropped, or it begins a group of
+    // the next few lines, marked and then kept or dropped whole.
+    for (int seed = 0; seed < 4; ++seed) {
+      std::mt19937 random(seed);
+      std::string want;
+      {
+        TextReader in(dir_ + "in");
+        TextWriter out(dir_ + "out");
+        in.CopyTo(&out);
+        std::string_view line;
+        size_t n = 0;
+        while (in.ReadLine(line)) {
+          ASSERT_EQ(line, lines[n]) << c.name;
+          ++n;
+          const int what = seed == 0 ? 0 : int(random() % 5);
+          if (what == 0) {
+            in.KeepLine();
+            want += std::string(line) + "\r\n";
+          } else if (what == 1) {
+            out.WriteLine("<" + std::string(line) + ">");
+            want += "<" + std::string(line) + ">\r\n";
+          } else if (what == 3 || what == 4) {
+            in.Mark();
+            std::string group = std::string(line) + "\r\n";
+            for (int k = int(random() % 4); k > 0 && in.ReadLine(line); --k, ++n)
+              group += std::string(line) + "\r\n";
+            if (what == 3) {
+              in.KeepMarked();
+              want += group;
+            } else {
+              in.Unmark();
+            }
+          }
+        }
+        EXPECT_EQ(n, lines.size()) << c.name;
+        in.CopyTo(nullptr);
+        out.Close();
+      }
+      EXPECT_EQ(ReadBytes("out"), want) << c.name << ", seed " << seed;
+    }
+  }
+}
+
+// The writer takes what is kept before its own writes, its sync and its
+// close, so a pass need not hand the kept lines over itself.
+TEST_F(TextFileTest, KeptLinesGoOutBeforeTheWritersCloseAndSync) {
+  WriteBytes("in", "a\r\nb\n");
+  for (bool sync : {false, true}) {
+    TextReader in(dir_ + "in");
+    TextWriter out(dir_ + "out");
+    in.CopyTo(&out);
+    std::string_view line;
+    while (in.ReadLine(line)) in.KeepLine();
+    if (sync) out.Sync();
+    out.Close();
+    EXPECT_EQ(ReadBytes("out"), "a\r\nb\r\n") << sync;
+  }
 }
 
 TEST_F(TextFileTest, FailuresRaiseInOutError) {
