@@ -108,7 +108,7 @@ bool TextReader::ReadLine(std::string& line) {
   return true;
 }
 
-bool TextReader::ReadLine(std::string_view& line) {
+bool TextReader::ReadLineSlow(std::string_view& line) {
   line = {};
   size_t start = 0, length = 0;
   if (!NextLine(start, length)) return false;
@@ -150,11 +150,6 @@ void TextReader::KeepMarked() {
     keep_bare_ |= mark_bare_;
   }
   mark_ = kNone;
-}
-
-void TextReader::KeepLine() {
-  Mark();
-  KeepMarked();
 }
 
 void TextReader::Drain() {

@@ -15,6 +15,7 @@
 // line end, is written line by line.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,8 +37,25 @@ class TextReader {
   // leaving `line` empty, once the file holds no more bytes.
   bool ReadLine(std::string& line);
   // The same without a copy: `line` shows the bytes in the reader's buffer
-  // and stays valid until the next read or the close.
-  bool ReadLine(std::string_view& line);
+  // and stays valid until the next read or the close. A line already whole
+  // in the buffer is handed out here; the rest takes NextLine.
+  bool ReadLine(std::string_view& line) {
+    if (fd_ >= 0 && pos_ < end_) {
+      const char* const start = buffer_.data() + pos_;
+      const void* lf = std::memchr(start, '\n', end_ - pos_);
+      if (lf) {
+        size_t length = static_cast<const char*>(lf) - start;
+        const bool crlf = length && start[length - 1] == '\r';
+        line_start_ = pos_;
+        line_bare_ = !crlf;
+        mark_bare_ |= line_bare_;
+        pos_ += length + 1;
+        line = std::string_view(start, length - crlf);
+        return true;
+      }
+    }
+    return ReadLineSlow(line);
+  }
   bool AtEnd();
   void Close();
 
@@ -48,7 +66,17 @@ class TextReader {
   void CopyTo(TextWriter* target);
   // The line last read is copied unchanged. It must be the last line read:
   // a caller that read further lines marks where they begin.
-  void KeepLine();
+  void KeepLine() {
+    // Most often the line follows the stretch directly.
+    if (target_ && HasKept() && keep_end_ == line_start_) {
+      keep_end_ = pos_;
+      keep_bare_ |= line_bare_;
+      mark_ = kNone;
+      return;
+    }
+    Mark();
+    KeepMarked();
+  }
   // Marks the start of the line last read; the reader then holds every
   // line from it on in its buffer until KeepMarked or Unmark.
   void Mark();
@@ -60,6 +88,7 @@ class TextReader {
  private:
   friend class TextWriter;
   static constexpr size_t kNone = ~size_t{0};
+  bool ReadLineSlow(std::string_view& line);
   bool Fill();
   // Finds the next line in the buffer, filling it as needed.
   bool NextLine(size_t& start, size_t& length);
