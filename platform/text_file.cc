@@ -139,6 +139,8 @@ void TextReader::Mark() {
 void TextReader::KeepMarked() {
   if (mark_ == kNone) return;
   if (target_) {
+    // Lines kept already are kept once.
+    if (HasKept() && mark_ >= keep_begin_ && mark_ < keep_end_) mark_ = keep_end_;
     // The stretch is one run of bytes: lines that do not follow it
     // directly begin a new one once it has gone out.
     if (HasKept() && keep_end_ != mark_) Drain();
