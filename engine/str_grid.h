@@ -109,8 +109,8 @@ class TStrGrid : public StringList {
   // from `source` (a record block), and then returns true; it may keep
   // lines it read for copying (TextReader::Mark, KeepMarked). Anything it
   // throws fails the pass.
-  using LineHandler =
-      std::function<bool(std::string_view line, TextReader& source, TextWriter& target)>;
+  using LineHandler = std::function<bool(const std::string_view& line, TextReader& source,
+                                         TextWriter& target)>;
 
   // The rewrite pass shared by INSERT, DELETE and UPDATE: backup step, then
   // every line of the backup through `handle` into a new table file.
