@@ -15,6 +15,7 @@
 // line end, is written line by line.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,9 +43,9 @@ class TextReader {
   bool ReadLine(std::string_view& line) {
     if (fd_ >= 0 && pos_ < end_) {
       const char* const start = buffer_.data() + pos_;
-      const void* lf = std::memchr(start, '\n', end_ - pos_);
+      const char* const lf = FindLineEnd(start, buffer_.data() + end_);
       if (lf) {
-        size_t length = static_cast<const char*>(lf) - start;
+        size_t length = lf - start;
         const bool crlf = length && start[length - 1] == '\r';
         line_start_ = pos_;
         line_bare_ = !crlf;
@@ -88,6 +89,22 @@ class TextReader {
  private:
   friend class TextWriter;
   static constexpr size_t kNone = ~size_t{0};
+  // The first LF in [p, end), or nullptr. Table lines are short, where a
+  // call of memchr costs more than the search: the first words of the line
+  // are compared eight bytes at a time, and only a longer line goes to
+  // memchr.
+  static const char* FindLineEnd(const char* p, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = 0x7f7f7f7f7f7f7f7full;
+    for (int i = 0; i < 4 && end - p >= 8; ++i, p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t x = word ^ (kOnes * '\n');
+      // A byte of 0x80 where `word` holds an LF, nowhere else.
+      const uint64_t marks = ~(((x & kLows) + kLows) | x | kLows);
+      if (marks) return p + (__builtin_ctzll(marks) >> 3);
+    }
+    return static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+  }
   bool ReadLineSlow(std::string_view& line);
   bool Fill();
   // Finds the next line in the buffer, filling it as needed.
