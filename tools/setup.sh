@@ -6,8 +6,10 @@
 #                              and starts the workbench on the sample
 #                              database (without a display: runs
 #                              sql/query0.sql with the command-line runner)
-#   bash tools/setup.sh test   installs what is missing, builds everything
-#                              and runs every test with ctest
+#   bash tools/setup.sh test   installs what is missing, builds everything,
+#                              runs every test with ctest, runs them again
+#                              under the sanitizers (tools/sanitize.sh) and
+#                              runs each fuzz target for 60 s (fuzz/run)
 #
 # The build goes to build/ beside this script's folder. The demo works on
 # the copy of data/testdb/ in build/app/, never on the checked-in files.
@@ -27,7 +29,7 @@ build="$root/build"
 jobs="$(nproc)"
 
 packages=(build-essential cmake libgtest-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins libgl-dev
-  xvfb x11-utils x11-apps imagemagick fonts-dejavu-core)
+  xvfb x11-utils x11-apps imagemagick fonts-dejavu-core clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
@@ -56,4 +58,8 @@ if [ "$mode" = demo ]; then
 fi
 
 cmake --build "$build" -j "$jobs"
-exec ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The whole suite once more under AddressSanitizer and UndefinedBehavior-
+# Sanitizer, then each fuzz target for a minute.
+bash "$root/tools/sanitize.sh"
+exec bash "$root/fuzz/run" -t 60
