@@ -70,13 +70,23 @@ void TQuorvane::InternalOpen() {
   bookmark_offset_ = 0;
   record_buffer_size_ = 6;
   // Whatever the run raises (a statement cut short, a folder that cannot
-  // be listed, a grid without cells to take the header from) ends the run
-  // quietly; the names read by then are the fields.
+  // be listed, a grid without cells to take the header from) ends the run;
+  // the names read by then are the fields. An error of the script itself
+  // is logged, so the user learns why there is no result; the index error
+  // of a grid without cells (an empty script) stays silent.
   try {
     log_file_->LastError.clear();
     result_grid_ = std::make_unique<TStrGrid>();
     result_grid_->DataBasePath = DataBase;
-    result_grid_->Execute(Sql);
+    try {
+      result_grid_->Execute(Sql);
+    } catch (const ListIndexError&) {
+      log_file_->LogError(msg::kIncompleteStatement);
+      throw;
+    } catch (const std::exception& e) {
+      log_file_->LogError(std::string("Error: ") + e.what());
+      throw;
+    }
     field_list_.Clear();
     for (int i = 0; i < result_grid_->ColCount; ++i)
       field_list_.Add(result_grid_->Cell(i, 0));

@@ -27,6 +27,9 @@ namespace msg {
 // The dataset's own errors, raised as DatabaseError.
 inline constexpr const char* kNoRecords = "No Records";
 inline constexpr const char* kBookmarkNotFound = "Bookmark not found";
+// Logged when a run ends early because a statement lacks a word it needs
+// (DROP TABLE with no name, a lone ";").
+inline constexpr const char* kIncompleteStatement = "Error: Incomplete statement";
 }  // namespace msg
 
 class TQuorvane : public TDataSet {

@@ -13,7 +13,6 @@
 #include "app/cli/script_input.h"
 #include "app/cli/version.h"
 #include "dataset/quorvane.h"
-#include "engine/sql_parser.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 
@@ -31,18 +30,6 @@ bool CheckDatabaseFolder(const std::string& folder, std::ostream& err) {
   err << kProgram << "cannot open database folder " << folder << ": "
       << std::strerror(errno) << '\n';
   return false;
-}
-
-// The dataset's open discards an error raised outside any statement (a
-// statement cut short before a token that its kind needs, such as "DROP
-// TABLE" alone) and opens without fields, as for a script without
-// statements. Only the second is a success, so the runner tells them
-// apart by the script's statement count.
-bool EndedEarly(TQuorvane& data_set, const std::string& script) {
-  if (data_set.FieldCount() > 0 || !data_set.LastError().empty()) return false;
-  tSqlParser parser;
-  parser.Parse(script);
-  return parser.StatementCount() > 0;
 }
 
 // The log's text with LF line ends, as a terminal shows lines.
@@ -85,16 +72,12 @@ int Run(const RunOptions& options, const std::string& script, std::ostream& out,
   const std::string last_error = data_set->LastError();
   if (options.show_log) err << LogLines(log);
   if (!last_error.empty()) err << last_error << '\n';
-  const bool ended_early = EndedEarly(*data_set, script);
-  if (ended_early)
-    err << kProgram
-        << "the run ended early: a statement is incomplete; it has no result\n";
 
   if (!out) {
     err << kProgram << "cannot write the records to standard output\n";
     return kExitFailure;
   }
-  return last_error.empty() && !ended_early ? kExitOk : kExitRunError;
+  return last_error.empty() ? kExitOk : kExitRunError;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace qv::app {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitRunError = 1;  // the run reported an error or ended early
+inline constexpr int kExitRunError = 1;  // the run reported an error
 inline constexpr int kExitFailure = 2;   // usage, script, folder or open failure
 
 // `args` are the arguments after the program name; `in` is read for a

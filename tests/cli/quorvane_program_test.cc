@@ -28,8 +28,7 @@ void ExpectRun(const ProgramRun& run, int status, const std::string& out,
   EXPECT_EQ(run.err, err);
 }
 
-const char* const kEndedEarly =
-    "quorvane: the run ended early: a statement is incomplete; it has no result\n";
+const char* const kIncomplete = "Error: Incomplete statement\n";
 
 // A script, run with --format csv on the same folder as the steps before
 // it, and what the program prints for it.
@@ -66,9 +65,9 @@ TEST(QuorvaneProgram, EveryStatementKindAsCsv) {
        "Error: Unknown word in SQL expression\n",
        "Error: Unknown word in SQL expression\n"},
       // A statement cut short ends the run outside any statement; the
-      // dataset opens empty, but this is no success.
-      {"DROP TABLE", 1, "", kEndedEarly},
-      {"SELECT name FROM pets; INSERT INTO", 1, "", kEndedEarly},
+      // dataset opens empty and reports why.
+      {"DROP TABLE", 1, "", kIncomplete},
+      {"SELECT name FROM pets; INSERT INTO", 1, "", kIncomplete},
       {"", 0, "", ""},
       {"# nothing but a comment\n", 0, "", ""},
       {"DROP TABLE pets", 0, "Result\nCommand finished succesfully\n", ""},
