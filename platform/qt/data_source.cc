@@ -14,6 +14,29 @@ constexpr size_t kCachedRows = 2048;
 // The row indicator of the current record.
 const QString kCurrentMark = QStringLiteral("\u25B6");
 
+// Marks the cursor moves the source makes itself, so that the scroll
+// events they cause are not taken for the user's.
+class MovingGuard {
+ public:
+  explicit MovingGuard(bool& moving) : moving_(moving) { moving_ = true; }
+  ~MovingGuard() { moving_ = false; }
+  MovingGuard(const MovingGuard&) = delete;
+  MovingGuard& operator=(const MovingGuard&) = delete;
+
+ private:
+  bool& moving_;
+};
+
+// Puts the cursor back on the bookmarked record, or on the first one when
+// there was no bookmark.
+void ReturnTo(TDataSet& data_set, const TBookmark& mark) {
+  if (mark.empty()) {
+    data_set.First();
+  } else {
+    data_set.GotoBookmark(mark);
+  }
+}
+
 }  // namespace
 
 TDataSource::TDataSource(QObject* parent) : QAbstractTableModel(parent) {}
@@ -58,24 +81,14 @@ int TDataSource::CountRecords() const {
   // A dataset that cannot tell its record count is walked once, and put
   // back on the record it showed.
   const TBookmark mark = data_set_->GetBookmark();
-  moving_ = true;
+  MovingGuard guard(moving_);
   int count = 0;
-  try {
-    data_set_->First();
-    while (!data_set_->Eof() && !data_set_->IsEmpty()) {
-      ++count;
-      data_set_->Next();
-    }
-    if (mark.empty()) {
-      data_set_->First();
-    } else {
-      data_set_->GotoBookmark(mark);
-    }
-  } catch (...) {
-    moving_ = false;
-    throw;
+  data_set_->First();
+  while (!data_set_->Eof() && !data_set_->IsEmpty()) {
+    ++count;
+    data_set_->Next();
   }
-  moving_ = false;
+  ReturnTo(*data_set_, mark);
   return count;
 }
 
@@ -96,7 +109,7 @@ TDataSource::Row TDataSource::ReadRow(int row) const {
   if (numbered_) {
     const int32_t saved = data_set_->RecNo();
     if (saved == row + 1) return ReadCurrent();
-    moving_ = true;
+    MovingGuard guard(moving_);
     Row values;
     try {
       data_set_->SetRecNo(row + 1);
@@ -108,30 +121,18 @@ TDataSource::Row TDataSource::ReadRow(int row) const {
         data_set_->SetRecNo(saved);
       } catch (...) {
       }
-      moving_ = false;
       throw;
     }
-    moving_ = false;
     return values;
   }
   // Without record numbers: count from the first record, then go back to
   // the bookmarked one.
   const TBookmark mark = data_set_->GetBookmark();
-  moving_ = true;
+  MovingGuard guard(moving_);
   Row values;
-  try {
-    data_set_->First();
-    if (data_set_->MoveBy(row) == row && !data_set_->IsEmpty()) values = ReadCurrent();
-    if (mark.empty()) {
-      data_set_->First();
-    } else {
-      data_set_->GotoBookmark(mark);
-    }
-  } catch (...) {
-    moving_ = false;
-    throw;
-  }
-  moving_ = false;
+  data_set_->First();
+  if (data_set_->MoveBy(row) == row && !data_set_->IsEmpty()) values = ReadCurrent();
+  ReturnTo(*data_set_, mark);
   return values;
 }
 
@@ -168,13 +169,14 @@ void TDataSource::Report(std::exception_ptr error) const {
 void TDataSource::SetCurrentRow(int row) {
   if (!data_set_ || !numbered_ || row < 0 || row >= rows_ || row == current_row_) return;
   const int old = current_row_;
-  moving_ = true;
-  try {
-    data_set_->SetRecNo(row + 1);
-  } catch (...) {
-    Report(std::current_exception());
+  {
+    MovingGuard guard(moving_);
+    try {
+      data_set_->SetRecNo(row + 1);
+    } catch (...) {
+      Report(std::current_exception());
+    }
   }
-  moving_ = false;
   current_row_ = CursorRow();
   if (old >= 0) emit headerDataChanged(Qt::Vertical, old, old);
   if (current_row_ >= 0) emit headerDataChanged(Qt::Vertical, current_row_, current_row_);
