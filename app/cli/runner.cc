@@ -88,13 +88,15 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   std::string script;
   try {
     options = ParseRunOptions(args, ExecutableFolder());
-    if (options.help) {
-      out << kHelp;
-      return kExitOk;
-    }
-    if (options.version) {
-      out << "quorvane " << kVersion << '\n';
-      return kExitOk;
+    if (options.help || options.version) {
+      if (options.help)
+        out << kHelp;
+      else
+        out << "quorvane " << kVersion << '\n';
+      out.flush();
+      if (out) return kExitOk;
+      err << kProgram << "cannot write to standard output\n";
+      return kExitFailure;
     }
     script = ReadScript(options, in);
   } catch (const UsageError& e) {

@@ -3,17 +3,26 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace qv::app {
 namespace {
 
 // Everything up to the end of `file`; false, with errno set, on a read
 // error (such as reading a folder, which opens on Linux and fails only
-// at the first read).
+// at the first read) and when the text does not fit in memory (a source
+// without end, such as /dev/zero).
 bool ReadToEnd(std::FILE* file, std::string& text) {
   char buf[1 << 16];
   size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
+  try {
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
+  } catch (const std::bad_alloc&) {
+    text.clear();
+    text.shrink_to_fit();
+    errno = ENOMEM;
+    return false;
+  }
   return !std::ferror(file);
 }
 
