@@ -1,7 +1,9 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -36,19 +38,34 @@ TextReader::TextReader(const std::string& path) : path_(path) {
 }
 
 TextReader::~TextReader() {
-  if (target_) target_->source_ = nullptr;
+  if (target_) {
+    // Lines kept for the writer are its lines: they go to it now. Should
+    // that fail, the writer's Close() reports it.
+    try {
+      Drain();
+    } catch (...) {
+      target_->failed_ = true;
+    }
+    target_->source_ = nullptr;
+  }
   if (fd_ >= 0) fault::Close(fd_);
 }
 
 bool TextReader::Fill() {
   if (eof_ || fd_ < 0) return false;
-  // The kept lines go out before their bytes move; the marked ones stay.
+  // The kept lines go out before their bytes move; the marked ones stay,
+  // and so does the line last read, which may still be kept or marked.
   if (HasKept()) Drain();
-  const size_t from = mark_ != kNone && mark_ < pos_ ? mark_ : pos_;
+  size_t from = std::min(pos_, line_start_);
+  if (mark_ != kNone) from = std::min(from, mark_);
   size_t keep = end_ - from;
   if (keep && from) std::memmove(buffer_.data(), buffer_.data() + from, keep);
   pos_ -= from;
+  line_start_ -= from;
   if (mark_ != kNone) mark_ -= from;
+  // Where the lines kept so far end, so that none is kept twice; what lay
+  // before `from` has gone out.
+  keep_end_ = keep_begin_ = keep_end_ > from ? keep_end_ - from : 0;
   end_ = keep;
   // A line longer than the buffer: make room for more of it.
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
@@ -126,7 +143,11 @@ void TextReader::CopyTo(TextWriter* target) {
   keep_bare_ = false;
   target_ = target;
   if (target) {
-    if (target->source_) target->source_->target_ = nullptr;
+    // The reader the writer had before lets go: what it kept goes out first.
+    if (TextReader* other = target->source_) {
+      other->Drain();
+      other->target_ = nullptr;
+    }
     target->source_ = this;
   }
 }
@@ -139,8 +160,9 @@ void TextReader::Mark() {
 void TextReader::KeepMarked() {
   if (mark_ == kNone) return;
   if (target_) {
-    // Lines kept already are kept once.
-    if (HasKept() && mark_ >= keep_begin_ && mark_ < keep_end_) mark_ = keep_end_;
+    // Lines kept already are kept once, also when they have gone out to
+    // the writer since: the stretch's end stays where they ended.
+    if (mark_ < keep_end_) mark_ = keep_end_;
     // The stretch is one run of bytes: lines that do not follow it
     // directly begin a new one once it has gone out.
     if (HasKept() && keep_end_ != mark_) Drain();
@@ -162,7 +184,7 @@ void TextReader::Drain() {
     else
       target_->Append(bytes);
   }
-  keep_begin_ = keep_end_ = 0;
+  keep_begin_ = keep_end_;
   keep_bare_ = false;
 }
 
@@ -191,12 +213,23 @@ void TextWriter::Flush() {
   buffer_.clear();
 }
 
+void TextWriter::CheckWritable() const {
+  if (fd_ >= 0 && !failed_) return;
+  // After a failure some of the bytes before it may or may not be in the
+  // file: nothing that follows can make it what was written.
+  if (failed_) throw InOutError("Cannot write " + path_ + ": an earlier write failed");
+  throw InOutError("File not open for writing: " + path_);
+}
+
 void TextWriter::Put(const char* data, size_t size) {
   size_t left = size;
   while (left > 0) {
     errno = 0;
     ssize_t put = fault::Write(fd_, data, left);
-    if (put <= 0) Fail("Cannot write", path_);
+    if (put <= 0) {
+      failed_ = true;
+      Fail("Cannot write", path_);
+    }
     data += put;
     left -= static_cast<size_t>(put);
   }
@@ -211,7 +244,7 @@ void TextWriter::Put(const char* data, size_t size) {
 }
 
 void TextWriter::WriteLine(std::string_view line) {
-  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  CheckWritable();
   TakeKept();
   buffer_.append(line);
   buffer_.append("\r\n", 2);
@@ -219,13 +252,13 @@ void TextWriter::WriteLine(std::string_view line) {
 }
 
 void TextWriter::WriteRaw(std::string_view bytes) {
-  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  CheckWritable();
   TakeKept();
   Append(bytes);
 }
 
 void TextWriter::Append(std::string_view bytes) {
-  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  CheckWritable();
   if (bytes.size() >= kDirectWrite) {
     Flush();
     Put(bytes.data(), bytes.size());
@@ -236,7 +269,7 @@ void TextWriter::Append(std::string_view bytes) {
 }
 
 void TextWriter::AppendLines(std::string_view text) {
-  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  CheckWritable();
   while (!text.empty()) {
     const void* lf = std::memchr(text.data(), '\n', text.size());
     size_t next = text.size();
@@ -255,27 +288,40 @@ void TextWriter::AppendLines(std::string_view text) {
 }
 
 void TextWriter::Sync() {
-  if (fd_ < 0) throw InOutError("File not open for writing: " + path_);
+  CheckWritable();
   TakeKept();
   Flush();
   errno = 0;
-  if (fault::Sync(fd_) != 0) Fail("Cannot write", path_);
+  // After a failed fsync the file system may have dropped the bytes it
+  // could not write and a second one succeed: the writer stays failed.
+  if (fault::Sync(fd_) != 0) {
+    failed_ = true;
+    Fail("Cannot write", path_);
+  }
 }
 
 void TextWriter::Close() {
+  if (failed_) {
+    if (fd_ >= 0) fault::Close(std::exchange(fd_, -1));
+    CheckWritable();
+  }
   if (fd_ < 0) return;
   int fd = fd_;
   try {
     TakeKept();
     Flush();
   } catch (...) {
+    failed_ = true;
     fd_ = -1;
     fault::Close(fd);
     throw;
   }
   fd_ = -1;
   errno = 0;
-  if (fault::Close(fd) != 0) Fail("Cannot write", path_);
+  if (fault::Close(fd) != 0) {
+    failed_ = true;
+    Fail("Cannot write", path_);
+  }
 }
 
 }  // namespace qv

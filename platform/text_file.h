@@ -1,18 +1,19 @@
 // Line-by-line text files. Lines are written as their bytes followed by
 // CR LF; a reader ends a line at LF and drops one CR right before it.
 // Every open, read, write or close failure raises InOutError, and a writer
-// counts as written only once Close() has succeeded. Both work on a large
-// buffer of their own, so a line costs no system call and, once the line
-// string has grown to the longest line, no allocation.
+// counts as written only once Close() has succeeded; once one of its
+// writes, its sync or its close has failed, every later call raises too. Both work on a
+// large buffer of their own, so a line costs no system call and, once the line string has
+// grown to the longest line, no allocation.
 //
 // A reader paired with a writer (CopyTo) can also copy lines unchanged
 // without handing each one to the writer: the lines it is told to keep
 // stay in its buffer as one stretch of raw bytes, which goes to the writer
 // with one copy before anything else the writer is given, and whenever
-// the reader refills its buffer. The output is the same as one WriteLine
-// per line: a stretch whose lines all end in CR LF is copied as it
-// stands; one holding a line read with LF alone, or a last line without a
-// line end, is written line by line.
+// the reader refills its buffer, is paired anew or goes. Each line is
+// copied at most once. The output is the same as one WriteLine per line: a stretch whose
+// lines all end in CR LF is copied as it stands; one holding a line read with LF alone,
+// or a last line without a line end, is written line by line.
 #pragma once
 
 #include <cstdint>
@@ -57,13 +58,17 @@ class TextReader {
     }
     return ReadLineSlow(line);
   }
+  // True once the file holds no more bytes. It may refill the buffer, so
+  // a view of the last line read does not outlive it; the line can still
+  // be kept or marked.
   bool AtEnd();
   void Close();
 
   // ---- Copying lines unchanged ----------------------------------------
 
   // Keeps lines for `target` from now on (and has `target` take them
-  // before its own writes). Null writes out what is kept and unpairs.
+  // before its own writes). Null writes out what is kept and unpairs; so
+  // does pairing `target` with another reader, for what this one kept.
   void CopyTo(TextWriter* target);
   // The line last read is copied unchanged. It must be the last line read:
   // a caller that read further lines marks where they begin.
@@ -159,6 +164,8 @@ class TextWriter {
   void TakeKept() {
     if (source_ && source_->HasKept()) source_->Drain();
   }
+  // Raises InOutError when the file is closed or a write has failed.
+  void CheckWritable() const;
   void Append(std::string_view bytes);
   // `text` as lines (ended by LF, one CR before it dropped), each written
   // with CR LF.
@@ -170,6 +177,9 @@ class TextWriter {
   std::string buffer_;
   size_t written_ = 0;  // bytes handed to the file system so far
   size_t kicked_ = 0;   // of which write-back has been asked for
+  // A write, sync or close failed: nothing written since counts, and
+  // Close() raises.
+  bool failed_ = false;
   TextReader* source_ = nullptr;
 };
 
