@@ -12,8 +12,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
@@ -212,6 +215,103 @@ TEST_F(TextFileReviewTest, AWriterThatFailedOnceNeverReportsSuccess) {
     EXPECT_THROW(out->Close(), InOutError) << c.name;
     EXPECT_THROW(out->Close(), InOutError) << c.name << ", closed again";
     EXPECT_FALSE(out->IsOpen()) << c.name;
+  }
+}
+
+// Any sequence of reads, keeps, marks, writes and end tests gives what a
+// plain model gives: each line kept goes out once, as its bytes and CR LF,
+// at the moment it is kept. The lines are laid out so that many end at or
+// next to where the reader's buffer ends, some with their CR as the last
+// byte of one fill and their LF as the first of the next, and some are
+// longer than the buffer.
+TEST_F(TextFileReviewTest, AnySequenceOfCallsCopiesWhatAModelCopies) {
+  constexpr size_t kBuffer = 1 << 18;
+  for (unsigned seed = 0; seed < 24; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&random](size_t n) { return size_t(random() % n); };
+    std::string bytes;
+    std::vector<std::string> lines;
+    const int count = 40 + int(pick(200));
+    for (int i = 0; i < count; ++i) {
+      size_t length = pick(40);
+      const size_t room = kBuffer - bytes.size() % kBuffer;
+      if (pick(6) == 0) length = room > 4 ? room - 4 + pick(8) : pick(8);
+      if (pick(40) == 0) length = kBuffer + pick(3 * kBuffer);
+      std::string line(length, char('a' + i % 26));
+      const bool last = i == count - 1;
+      const size_t end = pick(4);
+      // A CR that stays: before a CR LF, or at the end of the file.
+      if (length && end != 1 && pick(10) == 0) line.back() = '\r';
+      lines.push_back(line);
+      bytes += line;
+      if (last && end == 0) break;  // no line end at the last line
+      bytes += end == 1 ? "\n" : "\r\n";
+    }
+    WriteBytes("in", bytes);
+    std::string want;
+    size_t read = 0;             // lines read so far
+    size_t kept_to = 0;          // lines below this one are kept
+    std::optional<size_t> mark;  // first line of the marked run
+    auto keep = [&](size_t from) {
+      for (size_t i = std::max(from, kept_to); i < read; ++i) want += lines[i] + "\r\n";
+      kept_to = std::max(kept_to, read);
+    };
+    {
+      TextReader in(dir_ + "in");
+      TextWriter out(dir_ + "out");
+      in.CopyTo(&out);
+      std::string copy;
+      std::string_view view;
+      for (int step = 0; step < 4 * count; ++step) {
+        switch (pick(10)) {
+          case 0:
+          case 1:
+          case 2: {
+            const bool as_view = pick(2);
+            const bool got = as_view ? in.ReadLine(view) : in.ReadLine(copy);
+            ASSERT_EQ(got, read < lines.size()) << seed;
+            if (!got) break;
+            ASSERT_TRUE((as_view ? std::string(view) : copy) == lines[read]) << seed;
+            ++read;
+            break;
+          }
+          case 3:
+            in.KeepLine();
+            if (read) keep(read - 1);
+            mark.reset();
+            break;
+          case 4:
+            in.Mark();
+            mark = read ? read - 1 : 0;
+            break;
+          case 5:
+            in.KeepMarked();
+            if (mark) keep(*mark);
+            mark.reset();
+            break;
+          case 6:
+            in.Unmark();
+            mark.reset();
+            break;
+          case 7:
+            out.WriteLine("w" + std::to_string(step));
+            want += "w" + std::to_string(step) + "\r\n";
+            break;
+          case 8:
+            out.WriteRaw("r\n");
+            want += "r\n";
+            break;
+          case 9:
+            EXPECT_EQ(in.AtEnd(), read == lines.size()) << seed;
+            break;
+        }
+      }
+      in.CopyTo(nullptr);
+      out.Close();
+    }
+    const std::string got = ReadBytes("out");
+    ASSERT_EQ(got.size(), want.size()) << "seed " << seed;
+    EXPECT_TRUE(got == want) << "seed " << seed;
   }
 }
 
