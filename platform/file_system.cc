@@ -1,10 +1,12 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/errors.h"
@@ -36,11 +38,18 @@ class Descriptor {
 };
 
 // A fresh name of the scratch shape: "." + stem + "." + six random hex
-// digits + ".tmp". Hidden, and never the name of a table file.
+// digits + ".tmp". Hidden, and never the name of a table file. A stem too
+// long for the name to fit in a folder entry is cut short: a table whose
+// backup name fits must never fail for want of a scratch name.
 std::string ScratchName(const std::string& folder, const std::string& stem) {
   static std::mt19937 random{std::random_device{}()};
   static const char kHex[] = "0123456789abcdef";
-  std::string name = folder + "." + stem + ".";
+  constexpr size_t kShape = std::string_view(
+                                ".."
+                                "123456"
+                                ".tmp")
+                                .size();
+  std::string name = folder + "." + stem.substr(0, NAME_MAX - kShape) + ".";
   for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
   return name + ".tmp";
 }

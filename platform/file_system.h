@@ -32,7 +32,8 @@ bool SyncFolder(const std::string& folder);
 std::optional<bool> SameFile(const std::string& a, const std::string& b);
 // Creates a new, empty file in `folder` (which ends in "/") under a name
 // that no entry has yet, "." + `stem` + "." + six random hex digits +
-// ".tmp", and returns its path. The file is created exclusively, so no
+// ".tmp" (`stem` cut short where the name would not fit in a folder entry),
+// and returns its path. The file is created exclusively, so no
 // existing file is ever reused. Raises InOutError when it cannot.
 std::string CreateScratchFile(const std::string& folder, const std::string& stem);
 // Gives the file `from` a second name of the same shape as a scratch file
