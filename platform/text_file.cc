@@ -29,12 +29,14 @@ constexpr size_t kDirectWrite = 1 << 16;
 }  // namespace
 
 TextReader::TextReader(const std::string& path) : path_(path) {
+  // The buffer first: a constructor that throws after the open would leave
+  // the descriptor open, as no destructor runs.
+  buffer_.resize(kBufferSize);
   errno = 0;
   fd_ = fault::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) Fail("Cannot open", path);
   // Tables are read front to back once: let the file system read ahead far.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  buffer_.resize(kBufferSize);
 }
 
 TextReader::~TextReader() {
@@ -197,10 +199,10 @@ void TextReader::Close() {
 }
 
 TextWriter::TextWriter(const std::string& path) : path_(path) {
+  buffer_.reserve(kBufferSize);  // before the open, as in the reader
   errno = 0;
   fd_ = fault::Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) Fail("Cannot create", path);
-  buffer_.reserve(kBufferSize);
 }
 
 TextWriter::~TextWriter() {
