@@ -53,11 +53,17 @@ std::optional<std::string> ColumnType(const std::string& name, const StringList&
 // The table file of the folder whose name equals `table_file` with a-z
 // case ignored, as the folder spells it; empty when none. Only a file is a
 // table file: a folder of that name is neither dropped nor taken for an
-// existing table. Raises InOutError when the folder cannot be listed.
+// existing table. Raises InOutError when the folder cannot be listed or
+// an entry of the name cannot be examined: taking it for no table could
+// make a second table of the name beside it.
 std::string FindExistingTableFile(const std::string& folder,
                                   const std::string& table_file) {
-  for (const std::string& entry : ListFolder(folder))
-    if (SameText(entry, table_file) && FileExists(folder + entry)) return entry;
+  for (const std::string& entry : ListFolder(folder)) {
+    if (!SameText(entry, table_file)) continue;
+    const std::optional<bool> file = IsFile(folder + entry);
+    if (!file) throw InOutError("Cannot examine " + folder + entry);
+    if (*file) return entry;
+  }
   return "";
 }
 

@@ -63,6 +63,13 @@ bool FileExists(const std::string& path) {
   return fault::Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::optional<bool> IsFile(const std::string& path) {
+  struct stat st;
+  if (fault::Stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  return std::nullopt;
+}
+
 bool DeleteFile(const std::string& path) {
   if (fault::Unlink(path.c_str()) == 0) return true;
   return errno == ENOENT;

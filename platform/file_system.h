@@ -10,6 +10,9 @@
 namespace qv {
 
 bool FileExists(const std::string& path);
+// Whether `path` names a file rather than a folder: false when no entry of
+// that name exists, nothing when it cannot be examined.
+std::optional<bool> IsFile(const std::string& path);
 // True when the file was removed or did not exist.
 bool DeleteFile(const std::string& path);
 // Moves `from` to `to`, replacing `to`; false on any failure.

@@ -3,6 +3,7 @@
 // however little room its name leaves for a scratch name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/messages.h"
 #include "engine_fixture.h"
+#include "platform/fault_injection.h"
 
 namespace qv {
 namespace {
@@ -53,6 +55,26 @@ TEST_F(RewriteReviewTest, TablesWithTheLongestNamesCanBeChanged) {
     std::filesystem::remove(db_.Path() + file);
     std::filesystem::remove(db_.Path() + file + ".bak");
   }
+}
+
+// CREATE TABLE looks for a table file of the name in any letter case. When
+// a file of the name is there but cannot be examined, the statement fails
+// and creates nothing: it must not make a second table beside it.
+TEST_F(RewriteReviewTest, CreateBesideATableThatCannotBeExaminedFails) {
+  db_.Write("Pets.xml", testing::PeopleTable());
+  {
+    fault::Scope scope;
+    fault::FailEvery(fault::Op::kStat, EIO);
+    EXPECT_EQ(Message("CREATE TABLE pets (id INT, name TEXT)"), msg::kFindingTable);
+  }
+  EXPECT_EQ(db_.Entries(), std::vector<std::string>{"Pets.xml"});
+  EXPECT_EQ(db_.Read("Pets.xml"), testing::PeopleTable());
+  // A folder of the name, which can be examined, is no table: CREATE goes
+  // ahead.
+  std::filesystem::create_directory(db_.Path() + "Dogs.xml");
+  EXPECT_EQ(Message("CREATE TABLE dogs (id INT)"), msg::kSuccess);
+  EXPECT_EQ(db_.Entries(),
+            (std::vector<std::string>{"Dogs.xml", "Pets.xml", "dogs.xml"}));
 }
 
 }  // namespace
