@@ -237,9 +237,12 @@ TEST_F(TextFileReviewTest, AnySequenceOfCallsCopiesWhatAModelCopies) {
       const size_t room = kBuffer - bytes.size() % kBuffer;
       if (pick(6) == 0) length = room > 4 ? room - 4 + pick(8) : pick(8);
       if (pick(40) == 0) length = kBuffer + pick(3 * kBuffer);
+      // Every third file: the CR of the first line is the last byte of the
+      // first fill, its LF the first byte of the next.
+      if (i == 0 && seed % 3 == 0) length = kBuffer - 1;
       std::string line(length, char('a' + i % 26));
       const bool last = i == count - 1;
-      const size_t end = pick(4);
+      const size_t end = i == 0 && seed % 3 == 0 ? 2 : pick(4);
       // A CR that stays: before a CR LF, or at the end of the file.
       if (length && end != 1 && pick(10) == 0) line.back() = '\r';
       lines.push_back(line);
