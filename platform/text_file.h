@@ -2,18 +2,19 @@
 // CR LF; a reader ends a line at LF and drops one CR right before it.
 // Every open, read, write or close failure raises InOutError, and a writer
 // counts as written only once Close() has succeeded; once one of its
-// writes, its sync or its close has failed, every later call raises too. Both work on a
-// large buffer of their own, so a line costs no system call and, once the line string has
-// grown to the longest line, no allocation.
+// writes, its sync or its close has failed, every later call raises too.
+// Both work on a large buffer of their own, so a line costs no system call
+// and, once the line string has grown to the longest line, no allocation.
 //
 // A reader paired with a writer (CopyTo) can also copy lines unchanged
 // without handing each one to the writer: the lines it is told to keep
 // stay in its buffer as one stretch of raw bytes, which goes to the writer
 // with one copy before anything else the writer is given, and whenever
 // the reader refills its buffer, is paired anew or goes. Each line is
-// copied at most once. The output is the same as one WriteLine per line: a stretch whose
-// lines all end in CR LF is copied as it stands; one holding a line read with LF alone,
-// or a last line without a line end, is written line by line.
+// copied at most once. The output is the same as one WriteLine per line:
+// a stretch whose lines all end in CR LF is copied as it stands; one
+// holding a line read with LF alone, or a last line without a line end,
+// is written line by line.
 #pragma once
 
 #include <cstdint>
