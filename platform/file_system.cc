@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <string_view>
 #include <utility>
 
 #include "platform/errors.h"
@@ -44,11 +43,7 @@ class Descriptor {
 std::string ScratchName(const std::string& folder, const std::string& stem) {
   static std::mt19937 random{std::random_device{}()};
   static const char kHex[] = "0123456789abcdef";
-  constexpr size_t kShape = std::string_view(
-                                ".."
-                                "123456"
-                                ".tmp")
-                                .size();
+  constexpr size_t kShape = 12;  // the two dots, six digits and ".tmp"
   std::string name = folder + "." + stem.substr(0, NAME_MAX - kShape) + ".";
   for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
   return name + ".tmp";
