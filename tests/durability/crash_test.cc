@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -113,22 +115,6 @@ int CompleteRecords(const std::string& bytes) {
   return records;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qvcrash-XXXXXX").string();
-    path_ = std::string(::mkdtemp(pattern.data())) + "/";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Starts the runner on `folder`, its output discarded.
 pid_t StartRunner(const std::string& runner, const std::string& folder) {
   posix_spawn_file_actions_t actions;
@@ -165,7 +151,7 @@ TEST(CrashTest, AKilledUpdateLeavesTheOldOrTheNewTableWhole) {
   const int records = RecordCount();
   const std::string old_table = BigTable(records, false);
   const std::string new_table = BigTable(records, true);
-  TempFolder db;
+  qv::testing::TempFolder db;
   const std::string table = db.Path() + "big.xml";
   const std::string backup = table + ".bak";
 

@@ -17,6 +17,7 @@
 
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "temp_folder.h"
 
 namespace qv::testing {
 
@@ -43,47 +44,10 @@ inline std::string TableText(const std::string& header,
 
 // The people table: id autoinc, name string, age integer, three records.
 inline std::string PeopleTable() {
-  return TableText(R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
-                   {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
+  return TableText(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
+      {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
-    char* made = ::mkdtemp(tmpl.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    path_ = std::string(made) + "/";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) const {
-    return std::filesystem::exists(path_ + name);
-  }
-  // Names of the entries, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
 
 inline std::vector<std::string> Items(const StringList& list) {
   std::vector<std::string> out;

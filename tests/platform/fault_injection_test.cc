@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "temp_folder.h"
 
 namespace qv {
 namespace {
@@ -24,31 +25,15 @@ using fault::Op;
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "qvfault-XXXXXX").string();
-    dir_ = std::string(::mkdtemp(tmpl.data())) + "/";
-    Write("a.txt", "one\r\ntwo\r\n");
-  }
-  void TearDown() override {
-    fault::Stop();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { Write("a.txt", "one\r\ntwo\r\n"); }
+  void TearDown() override { fault::Stop(); }
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+    folder_.Write(name, bytes);
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string dir_;
+  std::string Read(const std::string& name) { return folder_.Read(name); }
+  std::vector<std::string> Entries() { return folder_.Entries(); }
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.Path();
 };
 
 TEST_F(FaultInjectionTest, CountsEveryOperationAndFailsOnlyThePickedOne) {

@@ -21,29 +21,20 @@
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/text_file.h"
+#include "temp_folder.h"
 
 namespace qv {
 namespace {
 
 class TextFileReviewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "qvreview-XXXXXX").string();
-    dir_ = std::string(::mkdtemp(tmpl.data())) + "/";
-  }
-  void TearDown() override {
-    fault::Stop();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { fault::Stop(); }
   void WriteBytes(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+    folder_.Write(name, bytes);
   }
-  std::string ReadBytes(const std::string& name) {
-    std::ifstream in(dir_ + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string dir_;
+  std::string ReadBytes(const std::string& name) { return folder_.Read(name); }
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.Path();
 };
 
 // The line last read can be kept (or marked) whatever the reader did after

@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "temp_folder.h"
 
 using namespace std::string_literals;
 
@@ -20,19 +21,10 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "qvfile-XXXXXX").string();
-    dir_ = std::string(::mkdtemp(tmpl.data())) + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void WriteBytes(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+    folder_.Write(name, bytes);
   }
-  std::string ReadBytes(const std::string& name) {
-    std::ifstream in(dir_ + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadBytes(const std::string& name) { return folder_.Read(name); }
   std::vector<std::string> Lines(const std::string& name) {
     TextReader reader(dir_ + name);
     std::vector<std::string> lines;
@@ -40,7 +32,8 @@ class TextFileTest : public ::testing::Test {
     while (reader.ReadLine(line)) lines.push_back(line);
     return lines;
   }
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.Path();
 };
 
 TEST_F(TextFileTest, ReaderTakesLfAndCrLfAndKeepsOtherBytes) {

@@ -11,19 +11,15 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "temp_folder.h"
 
 namespace qv {
 namespace {
 
 class TextFileViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "qvview-XXXXXX").string();
-    dir_ = std::string(::mkdtemp(tmpl.data())) + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.Path();
 };
 
 TEST_F(TextFileViewTest, ViewsAreTheLinesTheCopiesAre) {
