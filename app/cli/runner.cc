@@ -11,7 +11,7 @@
 #include "app/cli/record_printer.h"
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
-#include "app/cli/version.h"
+#include "app/version.h"
 #include "dataset/quorvane.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"

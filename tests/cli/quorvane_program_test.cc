@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/cli/run_options.h"
-#include "app/cli/version.h"
+#include "app/version.h"
 #include "cli/program_runner.h"
 #include "engine/engine_fixture.h"
 #include "engine/messages.h"
