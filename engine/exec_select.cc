@@ -1,14 +1,14 @@
-// SELECT: one forward pass over a table file. The header line fixes the
-// result columns and the WHERE condition; each record block among the first
-// 500 of the file that qualifies becomes one data row. Afterwards the rows
-// may be sorted by one result column (ORDER BY) and the columns given new
-// titles (AS). DISTINCT is accepted and does nothing. SELECT never writes.
+// SELECT: one forward pass over a table file. The first header line fixes
+// the result columns and the WHERE condition; each record block among the
+// first 500 of the file that qualifies becomes one data row, and the pass
+// ends with the 500th block, since nothing after it can reach the result. Afterwards the
+// rows may be sorted by one result column (ORDER BY) and the columns given new titles
+// (AS). DISTINCT is accepted and does nothing. SELECT never writes.
 //
 // The runner has glued comma lists into one token and dropped parentheses,
 // so token 1 is "*" or the whole column list, and the other clauses are
 // found by their keyword tokens.
 #include <algorithm>
-#include <climits>
 #include <exception>
 #include <numeric>
 #include <string>
@@ -27,8 +27,8 @@ namespace qv {
 
 namespace {
 
-// Record blocks after this many are counted and passed over; their field
-// and record end lines then meet the main loop as ordinary lines.
+// Only this many record blocks, counted from the start of the file, can
+// give rows; the pass stops after the last of them.
 constexpr int32_t kRecordBlockLimit = 500;
 
 // ORDER BY sort kinds, from the sort column's type name.
@@ -82,19 +82,22 @@ void TStrGrid::ExecSelect() {
       RecordCounter = 0;
       // Most lines are only classified: they are looked at in the
       // reader's buffer, and copied only when a step takes them.
+      // Only the first header line counts: a later line that looks like
+      // one (a stored value holding "<table" on a line of its own) would
+      // otherwise make the columns anew and the rows lose their titles.
       std::string_view view;
       std::string line;
-      while (source.ReadLine(view)) {
+      bool header_seen = false;
+      while (RecordCounter < kRecordBlockLimit && source.ReadLine(view)) {
         const LineKinds kinds = ClassifyLine(view);
-        if (kinds.header) {
+        if (kinds.header && !header_seen) {
+          header_seen = true;
           line.assign(view);
           ProjectHeader(line);
         } else if (kinds.record) {
-          if (RecordCounter < INT32_MAX) ++RecordCounter;
-          if (RecordCounter <= kRecordBlockLimit) {
-            line.assign(view);
-            ProjectRecord(source, line);
-          }
+          ++RecordCounter;
+          line.assign(view);
+          ProjectRecord(source, line);
         }
       }
     }

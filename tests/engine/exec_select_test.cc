@@ -90,23 +90,50 @@ TEST_F(ExecSelectTest, WorkedExample) {
   }
 }
 
-TEST_F(ExecSelectTest, ReadsAtMostTheFirst500RecordBlocksButTheWholeFile) {
+TEST_F(ExecSelectTest, StopsAfterThe500thRecordBlock) {
   Rows records;
   for (int n = 1; n <= 600; ++n) records.push_back({std::to_string(n)});
   db_.Write("big.xml", TableText(R"(<table fields="num" types="integer">)", records));
 
   auto all = Statement("SELECT num FROM big");
-  EXPECT_EQ(all->RecordCounter, 600);
+  EXPECT_EQ(all->RecordCounter, 500);
   ASSERT_EQ(all->RowCount, 501);
   EXPECT_EQ(all->Cell(0, 1), "1");
   EXPECT_EQ(all->Cell(0, 500), "500");
   EXPECT_EQ(all->Count(), 501);
 
   auto late = Statement("SELECT num FROM big WHERE num > 500");
-  EXPECT_EQ(late->RecordCounter, 600);
+  EXPECT_EQ(late->RecordCounter, 500);
   EXPECT_EQ(Items(*late), std::vector<std::string>{"num"});
   EXPECT_EQ(late->RowCount, 1);
   EXPECT_EQ(NewestLogText(), msg::kSuccess);
+}
+
+// A line that looks like a header, after the first one, changes nothing:
+// neither a stray one between blocks nor a stored value holding "<table"
+// in a block past the 500th (which used to make the columns anew).
+TEST_F(ExecSelectTest, OnlyTheFirstHeaderLineCounts) {
+  const std::string header = R"(<table fields="num" types="integer">)";
+  const std::string other = R"(<table fields="a,b" types="string,string">)";
+  Rows records;
+  for (int n = 1; n <= 600; ++n) records.push_back({std::to_string(n)});
+  records[549] = {other};
+  std::string stray = TableText(header, {{"1"}, {"2"}});
+  stray.insert(stray.find("	<record>"), other + "\r\n");
+  struct Case {
+    std::string table;
+    int rows;  // data rows
+  };
+  for (const Case& c : {Case{TableText(header, records), 500}, Case{stray, 2}}) {
+    db_.Write("t.xml", c.table);
+    auto grid = Statement("SELECT * FROM t");
+    EXPECT_EQ(grid->ColCount, 1);
+    ASSERT_EQ(grid->RowCount, c.rows + 1);
+    EXPECT_EQ(grid->Cell(0, 0), "num");
+    EXPECT_EQ(grid->Cell(0, c.rows), std::to_string(c.rows));
+    EXPECT_EQ(grid->Count(), c.rows + 1);
+    EXPECT_EQ(NewestLogText(), msg::kSuccess);
+  }
 }
 
 TEST_F(ExecSelectTest, ResultShapes) {
