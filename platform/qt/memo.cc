@@ -1,6 +1,7 @@
 #include "platform/qt/memo.h"
 
 #include "platform/errors.h"
+#include "platform/file_replace.h"
 #include "platform/qt/latin1.h"
 #include "platform/text_file.h"
 
@@ -72,9 +73,10 @@ void TMemo::LoadFromFile(const std::string& path) {
 }
 
 void TMemo::SaveToFile(const std::string& path) const {
-  TextWriter writer(path);
-  for (const std::string& line : Lines()) writer.WriteLine(line);
-  writer.Close();
+  const std::vector<std::string> lines = Lines();
+  ReplaceFile(path, [&lines](TextWriter& writer) {
+    for (const std::string& line : lines) writer.WriteLine(line);
+  });
 }
 
 }  // namespace qv

@@ -31,8 +31,9 @@ class TMemo : public QPlainTextEdit {
   // followed by CR LF. Raises InOutError naming the file when it cannot be
   // read; the text is then unchanged.
   void LoadFromFile(const std::string& path);
-  // Writes every line followed by CR LF, replacing the file. Raises
-  // InOutError naming the file when it cannot be created or written.
+  // Writes every line followed by CR LF, replacing the file through a
+  // scratch file put on disk first, so that a failure keeps the old file
+  // whole. Raises InOutError naming the file when it cannot be written.
   void SaveToFile(const std::string& path) const;
 };
 

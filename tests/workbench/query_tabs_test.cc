@@ -153,6 +153,28 @@ class QueryTabsTest : public QObject {
              qPrintable(closer.boxes[0].text));
     QVERIFY(!exe.Exists("sql"));
   }
+
+  void SaveThatCannotWriteKeepsTheOldQueryFileWhole() {
+    ExeFolder exe;
+    exe.Write("sql/query0.sql", "SELECT * FROM kept\r\n");
+    exe.Write("sql/query1.sql", "SELECT 1\r\n");
+    TForm1 form;
+    form.TabMemo(0)->SetText(std::string(20000, 'x'));
+    BoxCloser closer;
+    {
+      qv::fault::Scope scope;
+      qv::fault::FailEvery(qv::fault::Op::kWrite, ENOSPC);
+      form.Button4->click();
+    }
+    QCOMPARE(closer.boxes.size(), size_t(1));
+    QVERIFY2(closer.boxes[0].text.contains("query0.sql"),
+             qPrintable(closer.boxes[0].text));
+    QCOMPARE(exe.Read("sql/query0.sql"), std::string("SELECT * FROM kept\r\n"));
+    QCOMPARE(exe.Read("sql/query1.sql"), std::string("SELECT 1\r\n"));
+    QCOMPARE(QDir(QString::fromStdString(exe.Path() + "sql"))
+                 .entryList(QDir::Files | QDir::Hidden),
+             QStringList({"query0.sql", "query1.sql"}));
+  }
 };
 
 QTEST_MAIN(QueryTabsTest)
