@@ -304,18 +304,19 @@ void TQuorvane::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
   buffer[bookmark_offset_ + 5] = static_cast<char>(flag);
 }
 
-// Only the first cell of a record row carries a row tag; every other item
-// has tag 0, and the message grid's trailing item lies outside the rows.
-// A search of every item would take a bookmark of 0 to a cell that is no
-// record, so only the rows' first cells are searched.
+// Opening tags record row r with r + 1, so the row of a tag is found
+// without a search: tag t can only be row t - 1, and it is that row when
+// the row's first cell carries it. Every other item has tag 0, and the
+// message grid's trailing item lies outside the rows, so a bookmark of 0
+// (or any tag no row carries) finds no record.
 int TQuorvane::RowOfTag(int32_t tag) const {
   if (!result_grid_ || result_grid_->ColCount <= 0) return -1;
   const int cols = result_grid_->ColCount;
   const int rows =
       std::min(result_grid_->RowCount, (result_grid_->Count() + cols - 1) / cols);
-  for (int r = 0; r < rows; ++r)
-    if (result_grid_->RowObject(r) == tag) return r;
-  return -1;
+  if (tag < 1 || tag > rows) return -1;
+  const int row = tag - 1;
+  return result_grid_->RowObject(row) == tag ? row : -1;
 }
 
 void TQuorvane::InternalGotoBookmark(const void* bookmark) {
