@@ -8,10 +8,11 @@
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/program_folder.h"
 
 namespace qv {
 
-TQuorvane::TQuorvane(TComponent* owner) : TQuorvane(owner, ExecutableFolder()) {}
+TQuorvane::TQuorvane(TComponent* owner) : TQuorvane(owner, ProgramFolder()) {}
 
 TQuorvane::TQuorvane(TComponent* owner, const std::string& log_folder)
     : TDataSet(owner), log_file_(CreateLog(log_folder)) {}

@@ -34,7 +34,7 @@ inline constexpr const char* kIncompleteStatement = "Error: Incomplete statement
 
 class TQuorvane : public TDataSet {
  public:
-  // Creates the log beside the running executable (ExecutableFolder()),
+  // Creates the log in the programs' own folder (ProgramFolder()),
   // saves it empty as "quorvane.log" and makes it ActiveLog. Raises
   // InOutError when the log file cannot be created.
   explicit TQuorvane(TComponent* owner = nullptr);

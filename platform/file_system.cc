@@ -203,6 +203,10 @@ void SetExecutableFolder(const std::string& folder) {
   ExecutableFolderOverride() = folder;
 }
 
+bool ExecutableFolderGiven() {
+  return !ExecutableFolderOverride().empty();
+}
+
 std::string ExecutableFolder() {
   if (!ExecutableFolderOverride().empty()) return ExecutableFolderOverride();
   char buf[4096];

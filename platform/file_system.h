@@ -52,6 +52,9 @@ std::vector<std::string> ListFolder(const std::string& folder);
 std::string ExecutableFolder();
 // Makes ExecutableFolder() answer `folder` (ending in "/"), so tests can
 // give the program another home; an empty text restores the real one.
+// ProgramFolder() (program_folder.h) then answers it too, as it stands.
 void SetExecutableFolder(const std::string& folder);
+// Whether SetExecutableFolder has given a folder.
+bool ExecutableFolderGiven();
 
 }  // namespace qv

@@ -14,7 +14,7 @@
 #include "app/version.h"
 #include "dataset/quorvane.h"
 #include "platform/errors.h"
-#include "platform/file_system.h"
+#include "platform/program_folder.h"
 
 namespace qv::app {
 namespace {
@@ -87,7 +87,7 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   RunOptions options;
   std::string script;
   try {
-    options = ParseRunOptions(args, ExecutableFolder());
+    options = ParseRunOptions(args, ProgramFolder());
     if (options.help || options.version) {
       if (options.help)
         out << kHelp;

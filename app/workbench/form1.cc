@@ -17,6 +17,7 @@
 #include "app/workbench/panel.h"
 #include "platform/application.h"
 #include "platform/file_system.h"
+#include "platform/program_folder.h"
 #include "platform/qt/data_source.h"
 #include "platform/qt/db_grid.h"
 #include "platform/qt/error_box.h"
@@ -46,7 +47,7 @@ class WaitCursor {
 }  // namespace
 
 std::string QueryFileName(int index) {
-  return ExecutableFolder() + "sql/query" + std::to_string(index) + ".sql";
+  return ProgramFolder() + "sql/query" + std::to_string(index) + ".sql";
 }
 
 std::string TabCaption(const std::string& text) {
@@ -188,7 +189,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  const std::string folder = ExecutableFolder();
+  const std::string folder = ProgramFolder();
   for (int n = 0;; ++n) {
     const std::string file = QueryFileName(n);
     if (!FileExists(file)) break;

@@ -1,5 +1,5 @@
 // TForm1 is the workbench's main window: a row of query tabs (one SQL
-// script each, stored as sql/query<N>.sql beside the executable), a box
+// script each, stored as sql/query<N>.sql in the programs' own folder), a box
 // for the database folder with Browse, the buttons Run, New tab, Save tabs
 // and Undo, a read-only grid over the records of the one dataset Quorvane1
 // and a log pane that shows the log after every run.
@@ -34,7 +34,7 @@ class TForm1 : public QWidget {
 
  public:
   // Creates every part of the window, Quorvane1 first (which creates the
-  // empty log file beside the executable and raises InOutError when it
+  // empty log file in the programs' own folder and raises InOutError when it
   // cannot), then runs FormCreate. An error FormCreate raises is shown by
   // the error handler; the window keeps what was built by then.
   explicit TForm1(QWidget* parent = nullptr);
@@ -87,7 +87,7 @@ class TForm1 : public QWidget {
   void Guarded(void (TForm1::*handler)());
 };
 
-// The query file of tab `index`: the executable's folder, "sql/query",
+// The query file of tab `index`: the programs' own folder, "sql/query",
 // the number in decimal and ".sql".
 std::string QueryFileName(int index);
 

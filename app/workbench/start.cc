@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/file_system.h"
+#include "platform/program_folder.h"
 #include "platform/qt/latin1.h"
 
 namespace qv::app {
@@ -28,7 +28,7 @@ std::unique_ptr<TForm1> CreateMainForm() {
     return std::make_unique<TForm1>();
   } catch (const InOutError& e) {
     ShowStartError("The log file quorvane.log cannot be created in " +
-                   ExecutableFolder() + ", so the workbench cannot start.\n\n" +
+                   ProgramFolder() + ", so the workbench cannot start.\n\n" +
                    e.what());
   } catch (const std::exception& e) {
     ShowStartError(std::string("The workbench cannot start.\n\n") + e.what());

@@ -1,5 +1,5 @@
 // Program start of the workbench: the main window is created with its
-// dataset, whose log file must be made beside the executable. When the
+// dataset, whose log file must be made in the programs' own folder. When the
 // window cannot be created the user is told why in a message box, and the
 // program ends with a non-zero status instead of running without a log.
 #pragma once
