@@ -1,0 +1,18 @@
+// The CSV rules both programs write by: the runner's --format csv and the
+// window's Export result as CSV. RFC 4180 with LF instead of CR LF line
+// ends, which is what Linux tools that read CSV expect. A field is quoted
+// only when it holds a comma, a double quote, CR or LF, with its double
+// quotes doubled; bytes are written as they stand.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qv::app {
+
+// Writes one row of `cells` followed by LF. A row of one empty field is
+// written as "" so that it stays a row (an empty line reads as none).
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells);
+
+}  // namespace qv::app
