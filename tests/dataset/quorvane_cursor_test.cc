@@ -2,6 +2,7 @@
 // numbers, bookmarks, and text a view stores into the record buffer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +191,19 @@ TEST_F(CursorTest, StoredTextStaysInTheRecordBuffer) {
   EXPECT_EQ(Name(), "bob");
   EXPECT_EQ(db_.Read("people.xml"), before);
   ds_->RemoveListener(&view);
+}
+
+// Moves by the largest distances stop at the ends, without overflowing.
+TEST_F(QuorvaneTest, MovesByTheLargestDistancesStopAtTheEnds) {
+  db_.Write("people.xml", PeopleTable());
+  Run("SELECT name FROM people");
+  ds_->SetRecNo(2);
+  EXPECT_EQ(ds_->MoveBy(INT_MIN), -1);
+  EXPECT_TRUE(ds_->Bof());
+  EXPECT_EQ(ds_->RecNo(), 1);
+  EXPECT_EQ(ds_->MoveBy(INT_MAX), 2);
+  EXPECT_TRUE(ds_->Eof());
+  EXPECT_EQ(ds_->Fields(0).AsString(), "Cy");
 }
 
 }  // namespace

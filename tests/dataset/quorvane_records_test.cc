@@ -214,5 +214,27 @@ TEST_F(QuorvaneTest, RepeatedOrEmptyFieldNamesFailTheOpen) {
   EXPECT_EQ(Walk(), (Records{{"Ann"}, {"bob"}, {"Cy"}}));
 }
 
+// An open without fields still fetches once, and that clears the data area
+// of the active buffer: the buffer must hold the data area it clears, and
+// the data area of a dataset without fields is empty, whatever an earlier
+// open (refused or not) had set up.
+TEST_F(QuorvaneTest, AnOpenWithoutFieldsHasNoDataAreaBeyondItsBuffers) {
+  db_.Write("people.xml", PeopleTable());
+  for (const std::string before :
+       {"SELECT name, age, name FROM people", "SELECT * FROM people"}) {
+    ds_ = std::make_unique<TQuorvane>(nullptr, home_.Path());
+    ds_->DataBase = db_.Path();
+    ds_->Sql = before;
+    try {
+      ds_->Open();
+    } catch (const DatabaseError&) {
+    }
+    Run("");
+    EXPECT_EQ(ds_->GetRecordSize(), 0u) << before;
+    EXPECT_EQ(ds_->RecordBufferSize(), 6) << before;
+    EXPECT_TRUE(ds_->IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace qv {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qv::testing {
 

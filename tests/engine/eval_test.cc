@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
-#include "engine_fixture.h"
 #include "platform/errors.h"
 
 namespace qv {

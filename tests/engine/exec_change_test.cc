@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
-#include "engine_fixture.h"
 
 namespace qv {
 namespace {

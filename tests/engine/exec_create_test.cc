@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
-#include "engine_fixture.h"
+#include "platform/fault_injection.h"
 
 namespace qv {
 namespace {
@@ -212,6 +214,26 @@ TEST_F(CreateTableTest, AFolderNamedLikeATableIsNoTableFile) {
     EXPECT_TRUE(std::filesystem::is_directory(db_.Path() + "people.xml"));
     EXPECT_FALSE(db_.Exists("people.xml.bak"));
   }
+}
+
+// CREATE TABLE looks for a table file of the name in any letter case. When
+// a file of the name is there but cannot be examined, the statement fails
+// and creates nothing: it must not make a second table beside it.
+TEST_F(CreateTableTest, CreateBesideATableThatCannotBeExaminedFails) {
+  db_.Write("Pets.xml", testing::PeopleTable());
+  {
+    fault::Scope scope;
+    fault::FailEvery(fault::Op::kStat, EIO);
+    EXPECT_EQ(Message("CREATE TABLE pets (id INT, name TEXT)"), msg::kFindingTable);
+  }
+  EXPECT_EQ(db_.Entries(), std::vector<std::string>{"Pets.xml"});
+  EXPECT_EQ(db_.Read("Pets.xml"), testing::PeopleTable());
+  // A folder of the name, which can be examined, is no table: CREATE goes
+  // ahead.
+  std::filesystem::create_directory(db_.Path() + "Dogs.xml");
+  EXPECT_EQ(Message("CREATE TABLE dogs (id INT)"), msg::kSuccess);
+  EXPECT_EQ(db_.Entries(),
+            (std::vector<std::string>{"Dogs.xml", "Pets.xml", "dogs.xml"}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // INSERT, run through the script runner.
 #include <gtest/gtest.h>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
-#include "engine_fixture.h"
 
 namespace qv {
 namespace {

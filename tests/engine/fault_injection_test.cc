@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "engine/engine_fixture.h"
 #include "engine/fault_sweep.h"
-#include "engine_fixture.h"
 #include "platform/file_system.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 #include "platform/errors.h"
 
 namespace qv {

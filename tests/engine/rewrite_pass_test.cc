@@ -8,8 +8,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
-#include "engine_fixture.h"
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 

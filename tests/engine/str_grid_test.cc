@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
-#include "engine_fixture.h"
 #include "platform/errors.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // The table file codec: header line, quotes, line kinds and record blocks.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 

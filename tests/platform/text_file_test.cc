@@ -12,7 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 using namespace std::string_literals;
 

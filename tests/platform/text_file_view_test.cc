@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {

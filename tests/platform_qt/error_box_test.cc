@@ -9,7 +9,7 @@
 
 #include "platform/application.h"
 #include "platform/errors.h"
-#include "platform_qt/modal_closer.h"
+#include "support/modal_closer.h"
 
 namespace qv {
 namespace {
@@ -70,6 +70,20 @@ TEST_F(ErrorBoxTest, RunHandlerHandsAnErrorOnAndGoesOn) {
   RunHandler([] { throw 7; });
   EXPECT_EQ(handled,
             (std::vector<std::string>{"Cannot open query3.sql", "Unknown error"}));
+}
+
+// Qt would take this text for markup if left to guess the format.
+TEST_F(ErrorBoxTest, AnErrorThatLooksLikeMarkupIsShownAsItStands) {
+  Qt::TextFormat format = Qt::RichText;
+  WhenModal([&](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    ASSERT_TRUE(box);
+    format = box->textFormat();
+    box->accept();
+  });
+  ShowErrorBox(
+      std::make_exception_ptr(InOutError("Cannot open /tmp/<b>db</b>/sql/query0.sql")));
+  EXPECT_EQ(format, Qt::PlainText);
 }
 
 }  // namespace

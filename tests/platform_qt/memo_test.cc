@@ -6,7 +6,12 @@
 #include <iterator>
 #include <sstream>
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "platform/errors.h"
 
@@ -112,6 +117,21 @@ TEST_F(MemoTest, FileErrorsNameTheFileAndChangeNothing) {
   } catch (const InOutError& e) {
     EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
   }
+}
+
+// With only a vertical scroll bar, a memo wraps its long lines.
+TEST(MemoViewTest, AMemoWrapsLongLinesAndHasNoHorizontalScrollBar) {
+  TMemo memo;
+  memo.resize(200, 120);
+  memo.show();
+  memo.SetText(std::string(20, 'x') +
+               " SELECT name, age FROM people WHERE age > 20 ORDER BY name");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(memo.horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(memo.verticalScrollBar()->isVisible());
+  const QTextBlock line = memo.document()->firstBlock();
+  ASSERT_TRUE(line.layout());
+  EXPECT_GT(line.layout()->lineCount(), 1);
 }
 
 }  // namespace

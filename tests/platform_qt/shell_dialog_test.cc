@@ -14,7 +14,7 @@
 #include "app/workbench/folder_browser.h"
 #include "platform/application.h"
 #include "platform/qt/error_box.h"
-#include "platform_qt/modal_closer.h"
+#include "support/modal_closer.h"
 
 namespace qv {
 namespace {
@@ -186,6 +186,29 @@ TEST_F(ShellDialogTest, AnErrorInTheHandlerIsShownAndTheDialogGoesOn) {
   EXPECT_TRUE(chosen);
   EXPECT_TRUE(picker.Folder().ends_with("/locked"));
   EXPECT_EQ(shown, (std::vector<std::string>{"handler failed", "handler failed"}));
+}
+
+TEST_F(ShellDialogTest, AStatusLineThatLooksLikeMarkupIsShownAsItStands) {
+  // Qt would take this text for markup if left to guess the format.
+  const char* const markup = "Cannot open /tmp/<b>db</b>/sql/query0.sql";
+  TFolderBrowser picker(&owner_);
+  picker.SetBrowseFlags({TBrowseFlag::bfStatusText});
+  picker.SetFolder(root_);
+  picker.SetOnChangeFolder([markup](const std::string&, int32_t&,
+                                    std::string& status_text) { status_text = markup; });
+  QString shown;
+  Qt::TextFormat format = Qt::RichText;
+  WhenModal([&](QWidget* modal) {
+    Settle();
+    auto* status = modal->findChild<QLabel*>("StatusText");
+    ASSERT_TRUE(status);
+    shown = status->text();
+    format = status->textFormat();
+    modal->close();
+  });
+  EXPECT_FALSE(picker.Execute());
+  EXPECT_EQ(shown, QString(markup));
+  EXPECT_EQ(format, Qt::PlainText);
 }
 
 }  // namespace

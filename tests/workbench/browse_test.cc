@@ -4,7 +4,7 @@
 
 #include "platform/qt/error_box.h"
 #include "platform/scripted_shell.h"
-#include "workbench_fixture.h"
+#include "workbench/workbench_fixture.h"
 
 using qv::app::TForm1;
 using qv::shell::TScriptedShell;

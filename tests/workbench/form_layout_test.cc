@@ -7,7 +7,7 @@
 #include <QTabWidget>
 
 #include "app/workbench/panel.h"
-#include "workbench_fixture.h"
+#include "workbench/workbench_fixture.h"
 
 using qv::app::TForm1;
 using qv::testing::ExeFolder;

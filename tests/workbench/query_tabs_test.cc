@@ -7,7 +7,7 @@
 #include "app/workbench/page_control.h"
 #include "platform/fault_injection.h"
 #include "platform/qt/error_box.h"
-#include "workbench_fixture.h"
+#include "workbench/workbench_fixture.h"
 
 using qv::app::TForm1;
 using qv::testing::BoxCloser;

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 
 #include "platform/qt/error_box.h"
-#include "workbench_fixture.h"
+#include "workbench/workbench_fixture.h"
 
 using qv::app::TForm1;
 using qv::testing::BoxCloser;
@@ -175,6 +175,11 @@ class RunTest : public QObject {
     QTest::addColumn<int>("modifiers");
     QTest::newRow("Enter in Edit1") << "Edit1" << int(Qt::Key_Return) << 0;
     QTest::newRow("keypad Enter in Edit1") << "Edit1" << int(Qt::Key_Enter) << 0;
+    // A real keyboard marks the keypad's keys with the keypad modifier.
+    QTest::newRow("keypad Enter with its modifier in Edit1")
+        << "Edit1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("keypad Enter with its modifier in the grid")
+        << "DBGrid1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     QTest::newRow("F5 in the query memo") << "memo" << int(Qt::Key_F5) << 0;
     QTest::newRow("Ctrl+Return in the query memo")
         << "memo" << int(Qt::Key_Return) << int(Qt::ControlModifier);

@@ -9,7 +9,7 @@
 #include <QSet>
 
 #include "platform/qt/error_box.h"
-#include "workbench_fixture.h"
+#include "workbench/workbench_fixture.h"
 
 using qv::app::TForm1;
 using qv::testing::ExeFolder;

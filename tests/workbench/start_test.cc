@@ -1,6 +1,8 @@
-// Program start: the main window cannot be made without its log file.
+// Program start: the main window cannot be made without its log file, and
+// the message that says so names the folder as it stands, whatever
+// characters its name holds.
 #include "app/workbench/start.h"
-#include "workbench_fixture.h"
+#include "workbench/workbench_fixture.h"
 
 using qv::testing::BoxCloser;
 using qv::testing::ExeFolder;
@@ -27,6 +29,22 @@ class StartTest : public QObject {
     QCOMPARE(closer.boxes[0].name, QString("StartErrorBox"));
     QVERIFY2(closer.boxes[0].text.contains("quorvane.log"),
              qPrintable(closer.boxes[0].text));
+  }
+  void TheStartErrorShowsAFolderNameThatLooksLikeMarkupAsItStands() {
+    ExeFolder exe("<b>quorvane-XXXXXX");
+    exe.MakeFolder("quorvane.log");
+    QString text;
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(10, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      text = box->text();
+      format = box->textFormat();
+      box->done(QMessageBox::Ok);
+    });
+    QVERIFY(!qv::app::CreateMainForm());
+    QVERIFY2(text.contains(qv::testing::Latin1(exe.Path())), qPrintable(text));
+    QCOMPARE(format, Qt::PlainText);
   }
 };
 

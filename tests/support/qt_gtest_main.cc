@@ -1,4 +1,4 @@
-// Runs the Qt stand-in tests inside one QApplication on the offscreen
+// Runs GoogleTest tests of Qt widgets inside one QApplication on the offscreen
 // platform (unless the environment names another).
 #include <gtest/gtest.h>
 

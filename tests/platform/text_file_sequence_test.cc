@@ -21,12 +21,12 @@
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/text_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
 
-class TextFileReviewTest : public ::testing::Test {
+class TextFileSequenceTest : public ::testing::Test {
  protected:
   void TearDown() override { fault::Stop(); }
   void WriteBytes(const std::string& name, const std::string& bytes) {
@@ -41,7 +41,7 @@ class TextFileReviewTest : public ::testing::Test {
 // it: asked whether it is at the end, which refills its buffer, or failed
 // to read a further line. The first line of `big` ends exactly where the
 // reader's first fill ends, so AtEnd() there refills with more data.
-TEST_F(TextFileReviewTest, TheLastLineCanBeKeptAfterTheReaderMetAnEnd) {
+TEST_F(TextFileSequenceTest, TheLastLineCanBeKeptAfterTheReaderMetAnEnd) {
   const std::string first(262142, 'f');  // with CR LF, one whole buffer
   struct Case {
     const char* name;
@@ -86,7 +86,7 @@ TEST_F(TextFileReviewTest, TheLastLineCanBeKeptAfterTheReaderMetAnEnd) {
 // A line already kept is copied once, even when what was kept has gone out
 // to the writer (before one of its own writes, or at a refill) before the
 // line is kept or marked again.
-TEST_F(TextFileReviewTest, ALineKeptTwiceIsCopiedOnce) {
+TEST_F(TextFileSequenceTest, ALineKeptTwiceIsCopiedOnce) {
   const std::string first(262142, 'f');
   WriteBytes("small", "a\r\nb\r\n");
   WriteBytes("big", first + "\r\nb\r\n");
@@ -144,7 +144,7 @@ TEST_F(TextFileReviewTest, ALineKeptTwiceIsCopiedOnce) {
 
 // What a reader has kept for a writer goes out, in order, when another
 // reader is paired with the writer, or when the reader goes first.
-TEST_F(TextFileReviewTest, KeptLinesAreNotLostWhenTheReaderLetsGo) {
+TEST_F(TextFileSequenceTest, KeptLinesAreNotLostWhenTheReaderLetsGo) {
   WriteBytes("one", "a\r\nb\n");
   WriteBytes("two", "c\r\n");
   {
@@ -179,7 +179,7 @@ TEST_F(TextFileReviewTest, KeptLinesAreNotLostWhenTheReaderLetsGo) {
 // Once a write or the sync of a writer has failed, the file is not what
 // was written to it: a later Close() must not report success, even when
 // the file system works again by then.
-TEST_F(TextFileReviewTest, AWriterThatFailedOnceNeverReportsSuccess) {
+TEST_F(TextFileSequenceTest, AWriterThatFailedOnceNeverReportsSuccess) {
   struct Case {
     const char* name;
     fault::Op op;
@@ -215,7 +215,7 @@ TEST_F(TextFileReviewTest, AWriterThatFailedOnceNeverReportsSuccess) {
 // next to where the reader's buffer ends, some with their CR as the last
 // byte of one fill and their LF as the first of the next, and some are
 // longer than the buffer.
-TEST_F(TextFileReviewTest, AnySequenceOfCallsCopiesWhatAModelCopies) {
+TEST_F(TextFileSequenceTest, AnySequenceOfCallsCopiesWhatAModelCopies) {
   constexpr size_t kBuffer = 1 << 18;
   for (unsigned seed = 0; seed < 24; ++seed) {
     std::mt19937 random(seed);

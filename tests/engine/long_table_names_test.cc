@@ -3,22 +3,20 @@
 // however little room its name leaves for a scratch name.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/engine_fixture.h"
 #include "engine/messages.h"
-#include "engine_fixture.h"
-#include "platform/fault_injection.h"
 
 namespace qv {
 namespace {
 
-class RewriteReviewTest : public testing::EngineTest {};
+class LongTableNamesTest : public testing::EngineTest {};
 
-TEST_F(RewriteReviewTest, TablesWithTheLongestNamesCanBeChanged) {
+TEST_F(LongTableNamesTest, TablesWithTheLongestNamesCanBeChanged) {
   // The longest table file name whose backup name (".bak" more) still
   // fits in a folder entry, and a few shorter ones.
   for (size_t length : {size_t{NAME_MAX} - 4 - 4, size_t{NAME_MAX} - 4 - 4 - 5,
@@ -55,26 +53,6 @@ TEST_F(RewriteReviewTest, TablesWithTheLongestNamesCanBeChanged) {
     std::filesystem::remove(db_.Path() + file);
     std::filesystem::remove(db_.Path() + file + ".bak");
   }
-}
-
-// CREATE TABLE looks for a table file of the name in any letter case. When
-// a file of the name is there but cannot be examined, the statement fails
-// and creates nothing: it must not make a second table beside it.
-TEST_F(RewriteReviewTest, CreateBesideATableThatCannotBeExaminedFails) {
-  db_.Write("Pets.xml", testing::PeopleTable());
-  {
-    fault::Scope scope;
-    fault::FailEvery(fault::Op::kStat, EIO);
-    EXPECT_EQ(Message("CREATE TABLE pets (id INT, name TEXT)"), msg::kFindingTable);
-  }
-  EXPECT_EQ(db_.Entries(), std::vector<std::string>{"Pets.xml"});
-  EXPECT_EQ(db_.Read("Pets.xml"), testing::PeopleTable());
-  // A folder of the name, which can be examined, is no table: CREATE goes
-  // ahead.
-  std::filesystem::create_directory(db_.Path() + "Dogs.xml");
-  EXPECT_EQ(Message("CREATE TABLE dogs (id INT)"), msg::kSuccess);
-  EXPECT_EQ(db_.Entries(),
-            (std::vector<std::string>{"Dogs.xml", "Pets.xml", "dogs.xml"}));
 }
 
 }  // namespace
