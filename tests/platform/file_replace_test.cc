@@ -12,7 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
