@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
