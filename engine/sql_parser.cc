@@ -6,6 +6,7 @@
 // is ordinary input.
 #include "engine/sql_parser.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -84,28 +85,6 @@ void ForEachDelimiterPiece(std::string_view token, const CharSet& delimiters, Em
   if (!token.empty() || empty) emit(token);
 }
 
-// SplitTokens followed by SplitDelimiters, when JoinQuoted would change
-// nothing between them: no token opens a phrase. Returns false, with the
-// items untouched, when one does.
-bool SplitTokensAndDelimiters(tSqlParser& parser) {
-  int count = 0;
-  bool phrase = false;
-  ForEachBlankToken(parser.Source, parser.Blanks, [&](std::string_view token) {
-    phrase = phrase || OpensPhrase(token);
-    ForEachDelimiterPiece(token, parser.Delimiters,
-                          [&count](std::string_view) { ++count; });
-  });
-  if (phrase) return false;
-  parser.Clear();
-  parser.Reserve(count);
-  ForEachBlankToken(parser.Source, parser.Blanks, [&parser](std::string_view token) {
-    ForEachDelimiterPiece(token, parser.Delimiters, [&parser](std::string_view piece) {
-      parser.Add(std::string(piece));
-    });
-  });
-  return true;
-}
-
 }  // namespace
 
 CharSet DefaultBlanks() {
@@ -117,16 +96,23 @@ CharSet DefaultDelimiters() {
   return CharSet::Of("()*+,-./:;<=>");
 }
 
+// The passes keep, beside the items, where each item lies in Source, and
+// StripComments where it took comments out; from the two SplitStatements
+// finds where each statement lies in the script. The tokens themselves do
+// not depend on any of this.
 void tSqlParser::Parse(const std::string& script) {
   if (Blanks.Empty()) Blanks = DefaultBlanks();
   if (Delimiters.Empty()) Delimiters = DefaultDelimiters();
   Source = script;
+  tracking_ = true;
+  origins_.clear();
+  parts_.clear();
   StripComments();
   // The usual script has no phrase for JoinQuoted to join; then cutting at
   // blanks and at delimiters is done in one go, straight into the items,
   // which are sized once. A big script's tokens so take one allocation
   // instead of a list per pass (fresh memory costs a page fault per page).
-  if (!SplitTokensAndDelimiters(*this)) {
+  if (!SplitTokensAndDelimiters()) {
     SplitTokens();
     JoinQuoted();
   }
@@ -134,10 +120,78 @@ void tSqlParser::Parse(const std::string& script) {
   }
   // A script usually ends with ";"; without this the last statement
   // would be followed by an empty one. Only one is taken away.
-  if (Count() > 0 && Get(Count() - 1) == ";") Delete(Count() - 1);
+  if (Count() > 0 && Get(Count() - 1) == ";") {
+    Delete(Count() - 1);
+    origins_.pop_back();
+  }
   UpperKeywords();
   MergeOrderBy();
   SplitStatements();
+  // Only the statements' spans are kept; a big script's item origins go.
+  tracking_ = false;
+  std::vector<ItemOrigin>().swap(origins_);
+  parts_.clear();
+  comments_.clear();
+}
+
+TextSpan tSqlParser::StatementSpan(int i) const {
+  if (i < 0 || i >= static_cast<int>(StatementSpans.size())) return {};
+  return StatementSpans[static_cast<size_t>(i)];
+}
+
+std::size_t tSqlParser::SourceOffset(const ItemOrigin& origin, std::size_t offset) const {
+  if (origin.parts < 0) return origin.begin + offset;
+  // The last token of the joined item that begins at or before `offset`;
+  // a blank JoinQuoted put between two tokens lies just after the first.
+  const std::vector<Part>& parts = parts_[static_cast<size_t>(origin.parts)];
+  auto after =
+      std::upper_bound(parts.begin(), parts.end(), offset,
+                       [](std::size_t o, const Part& part) { return o < part.first; });
+  const Part& part = *std::prev(after);
+  return part.second + (offset - part.first);
+}
+
+std::size_t tSqlParser::ScriptBegin(std::size_t source_offset) const {
+  auto after = std::upper_bound(
+      comments_.begin(), comments_.end(), source_offset,
+      [](std::size_t o, const Part& comment) { return o < comment.first; });
+  return source_offset + (after == comments_.begin() ? 0 : std::prev(after)->second);
+}
+
+std::size_t tSqlParser::ScriptEnd(std::size_t source_offset) const {
+  auto at = std::lower_bound(
+      comments_.begin(), comments_.end(), source_offset,
+      [](const Part& comment, std::size_t o) { return comment.first < o; });
+  return source_offset + (at == comments_.begin() ? 0 : std::prev(at)->second);
+}
+
+// The usual script: no token opens a phrase, so cutting at blanks and at
+// delimiters is done in one go, straight into the items.
+bool tSqlParser::SplitTokensAndDelimiters() {
+  int count = 0;
+  bool phrase = false;
+  ForEachBlankToken(Source, Blanks, [&](std::string_view token) {
+    phrase = phrase || OpensPhrase(token);
+    ForEachDelimiterPiece(token, Delimiters, [&count](std::string_view) { ++count; });
+  });
+  if (phrase) return false;
+  Clear();
+  Reserve(count);
+  if (tracking_) {
+    origins_.clear();
+    origins_.reserve(static_cast<size_t>(count));
+  }
+  const char* const source = Source.data();
+  ForEachBlankToken(Source, Blanks, [&](std::string_view token) {
+    ForEachDelimiterPiece(token, Delimiters, [&](std::string_view piece) {
+      Add(std::string(piece));
+      if (tracking_) {
+        const auto begin = static_cast<std::size_t>(piece.data() - source);
+        origins_.push_back({begin, begin + piece.size()});
+      }
+    });
+  });
+  return true;
 }
 
 const StringList* tSqlParser::Statement(int i) const {
@@ -153,16 +207,24 @@ const StringList* tSqlParser::Statement(int i) const {
 void tSqlParser::StripComments() {
   std::string kept;
   kept.reserve(Source.size());
+  comments_.clear();
+  std::size_t taken = 0;
   bool in_comment = false;
   for (char c : Source) {
     if (in_comment) {
-      if (c == '\n') in_comment = false;
+      ++taken;
+      if (c == '\n') {
+        in_comment = false;
+        comments_.push_back({kept.size(), taken});
+      }
     } else if (c == '#') {
       in_comment = true;
+      ++taken;
     } else {
       kept += c;
     }
   }
+  if (in_comment) comments_.push_back({kept.size(), taken});
   Source = std::move(kept);
 }
 
@@ -175,8 +237,18 @@ void tSqlParser::SplitTokens() {
   ForEachBlankToken(Source, Blanks, [&count](std::string_view) { ++count; });
   Clear();
   Reserve(count);
-  ForEachBlankToken(Source, Blanks,
-                    [this](std::string_view token) { Add(std::string(token)); });
+  if (tracking_) {
+    origins_.clear();
+    origins_.reserve(static_cast<size_t>(count));
+  }
+  const char* const source = Source.data();
+  ForEachBlankToken(Source, Blanks, [&](std::string_view token) {
+    Add(std::string(token));
+    if (tracking_) {
+      const auto begin = static_cast<std::size_t>(token.data() - source);
+      origins_.push_back({begin, begin + token.size()});
+    }
+  });
 }
 
 // Joins a double-quoted phrase that is spread over several tokens into one,
@@ -190,16 +262,26 @@ void tSqlParser::JoinQuoted() {
   if (!any_phrase) return;  // the usual case: nothing would change
 
   std::vector<std::string> tokens;
+  std::vector<ItemOrigin> origins;
+  std::vector<Part> phrase_parts;
   std::string phrase;
   bool in_phrase = false;
   for (int i = 0; i < Count(); ++i) {
     const std::string& token = Get(i);
+    const ItemOrigin origin = tracking_ ? origins_[static_cast<size_t>(i)] : ItemOrigin{};
     if (in_phrase) {
+      if (tracking_) phrase_parts.push_back({phrase.size(), origin.begin});
       phrase += token;
       if (HasDoubleQuote(token)) {
         tokens.push_back(std::move(phrase));
         phrase.clear();
         in_phrase = false;
+        if (tracking_) {
+          origins.push_back(
+              {phrase_parts.front().second, origin.end, static_cast<int>(parts_.size())});
+          parts_.push_back(std::move(phrase_parts));
+          phrase_parts.clear();
+        }
       } else {
         phrase += ' ';
       }
@@ -209,11 +291,14 @@ void tSqlParser::JoinQuoted() {
       phrase = token;
       phrase += ' ';
       in_phrase = true;
+      if (tracking_) phrase_parts.push_back({0, origin.begin});
     } else {
       tokens.push_back(token);
+      if (tracking_) origins.push_back(origin);
     }
   }
   ReplaceItems(*this, tokens);
+  if (tracking_) origins_ = std::move(origins);
 }
 
 // A token is cut before and after every delimiter character it holds, so
@@ -237,11 +322,21 @@ bool tSqlParser::SplitDelimiters() {
     ForEachDelimiterPiece(Get(i), Delimiters, [&count](std::string_view) { ++count; });
   std::vector<std::string> tokens;
   tokens.reserve(count);
-  for (int i = 0; i < Count(); ++i)
-    ForEachDelimiterPiece(Get(i), Delimiters, [&tokens](std::string_view piece) {
+  std::vector<ItemOrigin> origins;
+  if (tracking_) origins.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < Count(); ++i) {
+    const std::string& token = Get(i);
+    ForEachDelimiterPiece(token, Delimiters, [&](std::string_view piece) {
       tokens.emplace_back(piece);
+      if (!tracking_) return;
+      const ItemOrigin& origin = origins_[static_cast<size_t>(i)];
+      const auto offset = static_cast<std::size_t>(piece.data() - token.data());
+      origins.push_back(
+          {SourceOffset(origin, offset), SourceOffset(origin, offset + piece.size())});
     });
+  }
   ReplaceItems(*this, tokens);
+  if (tracking_) origins_ = std::move(origins);
   return true;
 }
 
@@ -265,6 +360,10 @@ void tSqlParser::MergeOrderBy() {
     if (Get(i) == "ORDER" && Get(i + 1) == "BY") {
       Put(i, "ORDER BY");
       Delete(i + 1);
+      if (tracking_) {
+        origins_[static_cast<size_t>(i)].end = origins_[static_cast<size_t>(i) + 1].end;
+        origins_.erase(origins_.begin() + i + 1);
+      }
       return;
     }
   }
@@ -274,7 +373,9 @@ void tSqlParser::MergeOrderBy() {
 // ones included.
 void tSqlParser::SplitStatements() {
   Statements.clear();
+  StatementSpans.clear();
   if (Count() == 0) return;
+  const bool spans = tracking_ && origins_.size() == static_cast<size_t>(Count());
   // Each statement's list is sized once, from the distance to its ";".
   int begin = 0;
   for (int i = 0; i <= Count(); ++i) {
@@ -283,6 +384,16 @@ void tSqlParser::SplitStatements() {
     statement->Reserve(i - begin);
     for (int k = begin; k < i; ++k) statement->Add(Get(k));
     Statements.push_back(std::move(statement));
+    if (spans) {
+      if (i > begin) {
+        StatementSpans.push_back({ScriptBegin(origins_[static_cast<size_t>(begin)].begin),
+                                  ScriptEnd(origins_[static_cast<size_t>(i) - 1].end)});
+      } else {
+        const std::size_t at =
+            begin == 0 ? 0 : ScriptEnd(origins_[static_cast<size_t>(begin) - 1].end);
+        StatementSpans.push_back({at, at});
+      }
+    }
     begin = i + 1;
   }
 }

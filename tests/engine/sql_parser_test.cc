@@ -398,5 +398,128 @@ TEST(SqlParserSplitDelimiters, EveryShortTokenOverAMixedAlphabet) {
   }
 }
 
+// ---- Where each statement lies in the script ---------------------------------
+
+struct SpanCase {
+  const char* name;
+  std::string script;
+  std::vector<TextSpan> spans;
+};
+
+std::string SpanText(const std::string& script, TextSpan span) {
+  return script.substr(span.begin, span.end - span.begin);
+}
+
+TEST(SqlParserStatementSpans, TextRangesOfTheScriptAsGiven) {
+  const std::vector<SpanCase> cases = {
+      {"one statement, its ; left out", "SELECT * FROM person;", {{0, 20}}},
+      {"blanks around statements stay outside",
+       "  SELECT 1 ;  SELECT 2  ",
+       {{2, 10}, {14, 22}}},
+      {"empty statement between two ;", "a;;b", {{0, 1}, {2, 2}, {3, 4}}},
+      {"empty first statement", ";x", {{0, 0}, {1, 2}}},
+      {"two ; at the end leave an empty statement",
+       "SELECT * FROM person;;",
+       {{0, 20}, {21, 21}}},
+      {"line ends, CR LF included",
+       "SELECT 1;\r\nSELECT *\r\nFROM t\r\n",
+       {{0, 8}, {11, 27}}},
+      {"comments inside a statement are part of it, before and after are not",
+       "# head\nSELECT *\n# mid\nFROM t; # tail\nDROP TABLE t # end",
+       {{7, 28}, {37, 49}}},
+      {"a ; inside a comment cuts nothing",
+       "SELECT 1 # ;\nFROM t; DROP TABLE t",
+       {{0, 19}, {21, 33}}},
+      {"a comment joining two tokens", "SEL#x\nECT 1;2", {{0, 11}, {12, 13}}},
+      {"a ; inside single quotes cuts",
+       "INSERT INTO p VALUES ('a;b'); SELECT 1",
+       {{0, 24}, {25, 28}, {30, 38}}},
+      {"a ; inside double quotes does not",
+       "SELECT \"a;b\" FROM t; SELECT 2",
+       {{0, 19}, {21, 29}}},
+      {"a joined phrase keeps the blanks of the script",
+       "SELECT 'x\"y'   a;b \t \"z\" ; SELECT 2",
+       {{0, 16}, {17, 24}, {27, 35}}},
+      {"an unclosed double quote drops the rest",
+       "SELECT 1; SELECT \"abc FROM t",
+       {{0, 8}, {10, 16}}},
+      {"ORDER BY merged across a comment",
+       "SELECT x FROM a ORDER # c\nBY x;SELECT y",
+       {{0, 30}, {31, 39}}},
+      {"a trailing comment without line end", "SELECT 1 # done", {{0, 8}}},
+      {"a comment right after the last token",
+       "DROP TABLE t# gone\n;x",
+       {{0, 12}, {20, 21}}},
+      {"a comment right before the first token",
+       "x;# one\n# two\nSELECT",
+       {{0, 1}, {14, 20}}},
+      {"operators cut from their neighbours",
+       "DELETE FROM t WHERE id>=2;x",
+       {{0, 25}, {26, 27}}},
+      {"nothing but blanks and comments", " # only\n\t", {}},
+      {"empty script", "", {}},
+  };
+  for (const SpanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tSqlParser parser;
+    parser.Parse(c.script);
+    ASSERT_EQ(parser.StatementSpans.size(), c.spans.size());
+    ASSERT_EQ(parser.StatementCount(), static_cast<int>(c.spans.size()));
+    for (size_t i = 0; i < c.spans.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(SpanText(c.script, parser.StatementSpan(static_cast<int>(i))),
+                SpanText(c.script, c.spans[i]));
+      EXPECT_EQ(parser.StatementSpan(static_cast<int>(i)), c.spans[i]);
+    }
+    EXPECT_EQ(parser.StatementSpan(static_cast<int>(c.spans.size())), TextSpan{});
+  }
+}
+
+TEST(SqlParserStatementSpans, ReParseReplacesTheSpans) {
+  tSqlParser parser;
+  parser.Parse("a;b;c");
+  parser.Parse("  x");
+  EXPECT_EQ(parser.StatementSpans, (std::vector<TextSpan>{{2, 3}}));
+}
+
+// Every script over a small alphabet of letters, blanks, line ends, ";",
+// "#" and a delimiter, up to six characters: each statement's span lies
+// within the script, after the one before it, and its text parsed alone
+// gives exactly that statement's tokens.
+TEST(SqlParserStatementSpans, EachSpanParsedAloneGivesItsStatement) {
+  const std::string alphabet = "a;# \n(";
+  std::vector<std::string> scripts{""};
+  std::vector<std::string> all;
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> longer;
+    for (const auto& s : scripts)
+      for (char c : alphabet) longer.push_back(s + c);
+    scripts = std::move(longer);
+    all.insert(all.end(), scripts.begin(), scripts.end());
+  }
+  for (const std::string& script : all) {
+    tSqlParser parser;
+    parser.Parse(script);
+    ASSERT_EQ(parser.StatementSpans.size(), static_cast<size_t>(parser.StatementCount()))
+        << script;
+    size_t after = 0;
+    for (int i = 0; i < parser.StatementCount(); ++i) {
+      const TextSpan span = parser.StatementSpan(i);
+      ASSERT_LE(after, span.begin) << script;
+      ASSERT_LE(span.begin, span.end) << script;
+      ASSERT_LE(span.end, script.size()) << script;
+      after = span.end;
+      tSqlParser alone;
+      alone.Parse(SpanText(script, span));
+      const Tokens expected = Items(*parser.Statement(i));
+      const std::vector<Tokens> got = StatementsOf(alone);
+      if (expected.empty())
+        EXPECT_TRUE(got.empty()) << script << " statement " << i;
+      else
+        EXPECT_EQ(got, std::vector<Tokens>{expected}) << script << " statement " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv
