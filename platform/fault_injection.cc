@@ -56,9 +56,19 @@ void Reset() {
 }  // namespace
 
 const char* OpName(Op op) {
-  static const char* const kNames[] = {
-      "open", "read",   "write", "close", "sync", "rename", "rename without replacing",
-      "link", "delete", "stat",  "list"};
+  static const char* const kNames[] = {"open",
+                                       "read",
+                                       "write",
+                                       "close",
+                                       "sync",
+                                       "rename",
+                                       "rename without replacing",
+                                       "link",
+                                       "delete",
+                                       "stat",
+                                       "list",
+                                       "write-back",
+                                       "background flush"};
   static_assert(std::size(kNames) == kOpKinds);
   return kNames[static_cast<int>(op)];
 }

@@ -1,10 +1,10 @@
 // Fault injection for the file layer. Every file operation of platform/
-// (open, read, write, close, sync, rename, link, delete, stat, listing)
-// goes through one of the wrappers below, which ask FailNow() first. Tests
-// arm a process-wide counter so that the k-th operation from then on fails
-// the way the system call would: it returns -1 with errno set, and the
-// caller reports it as it reports any real failure. When nothing is armed
-// the check is one load of a flag and a branch never taken.
+// (open, read, write, close, sync, write-back, background flush, rename,
+// link, delete, stat, listing) goes through one of the wrappers below, which ask
+// FailNow() first. Tests arm a process-wide counter so that the k-th operation from then
+// on fails the way the system call would: it returns -1 with errno set, and the caller
+// reports it as it reports any real failure. When nothing is armed the check is one load
+// of a flag and a branch never taken.
 #pragma once
 
 #include <dirent.h>
@@ -31,8 +31,10 @@ enum class Op : uint8_t {
   kDelete,
   kStat,
   kList,
+  kWriteBack,
+  kFlush,
 };
-inline constexpr int kOpKinds = 11;
+inline constexpr int kOpKinds = 13;
 const char* OpName(Op op);
 
 namespace internal {
@@ -111,6 +113,28 @@ inline int Close(int fd) {
 inline int Sync(int fd) {
   if (FailNow(Op::kSync)) return -1;
   return ::fsync(fd);
+}
+// Starts writing back a range of a file's pages without waiting for them.
+inline int WriteBack(int fd, off_t from, off_t length) {
+  if (FailNow(Op::kWriteBack)) return -1;
+  return ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+// A flush made on another thread (fdatasync) is counted, and made to fail
+// or not, where it is asked for, so that the count of operations is the
+// same from run to run: FlushAsked() gives the errno the flush is to fail
+// with, 0 for none, and DataSync() is the call the other thread makes.
+inline int FlushAsked() {
+  return FailNow(Op::kFlush) ? errno : 0;
+}
+inline int DataSync(int fd, int injected) {
+  if (injected) {
+    errno = injected;
+    return -1;
+  }
+  int done;
+  do done = ::fdatasync(fd);
+  while (done < 0 && errno == EINTR);
+  return done;
 }
 inline int Rename(const char* from, const char* to) {
   if (FailNow(Op::kRename)) return -1;

@@ -1,12 +1,15 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include <fcntl.h>
 
+#include "platform/background_flush.h"
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 
@@ -15,9 +18,9 @@ namespace qv {
 namespace {
 // Large enough that reading or writing a table costs few system calls.
 constexpr size_t kBufferSize = 1 << 18;
-// How much a writer lets the file system hold before it asks for the bytes
-// to be written back.
-constexpr size_t kWriteBackChunk = 1 << 23;
+// How much a writer lets the file system hold before it has the bytes
+// written back and flushed.
+std::atomic<size_t> flush_interval{size_t{1} << 23};
 // Raw bytes of at least this size go to the file system straight from
 // where they are instead of through the writer's buffer.
 constexpr size_t kDirectWrite = 1 << 16;
@@ -27,6 +30,14 @@ constexpr size_t kDirectWrite = 1 << 16;
   throw InOutError(what + " " + path + ": " + reason);
 }
 }  // namespace
+
+void SetFlushInterval(size_t bytes) {
+  flush_interval.store(std::max<size_t>(bytes, 1), std::memory_order_relaxed);
+}
+
+size_t FlushInterval() {
+  return flush_interval.load(std::memory_order_relaxed);
+}
 
 TextReader::TextReader(const std::string& path) : path_(path) {
   // The buffer first: a constructor that throws after the open would leave
@@ -207,6 +218,7 @@ TextWriter::TextWriter(const std::string& path) : path_(path) {
 
 TextWriter::~TextWriter() {
   if (source_) source_->target_ = nullptr;
+  flush_.reset();  // before the descriptor goes
   if (fd_ >= 0) fault::Close(fd_);
 }
 
@@ -236,12 +248,44 @@ void TextWriter::Put(const char* data, size_t size) {
     left -= static_cast<size_t>(put);
   }
   written_ += size;
-  // Start writing back what has piled up, so that a closing Sync() finds
-  // little left to wait for. Only a hint: its failure changes nothing.
-  if (written_ - kicked_ >= kWriteBackChunk) {
-    ::sync_file_range(fd_, static_cast<off_t>(kicked_),
-                      static_cast<off_t>(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
-    kicked_ = written_;
+  if (written_ - kicked_ < FlushInterval()) return;
+  // What has piled up goes to disk now, alongside the writing, so that a
+  // closing Sync() finds little left to wait for. Starting the write-back
+  // is only a hint: its failure changes nothing. The flush waits for the
+  // device, so it runs on a thread of its own (or here, should no thread
+  // be had); a flush that failed fails the writer from then on.
+  fault::WriteBack(fd_, static_cast<off_t>(kicked_),
+                   static_cast<off_t>(written_ - kicked_));
+  kicked_ = written_;
+  const int injected = fault::FlushAsked();
+  if (!flush_) {
+    try {
+      flush_ = std::make_unique<BackgroundFlush>(fd_);
+    } catch (const std::exception&) {
+      errno = 0;
+      if (fault::DataSync(fd_, injected) != 0) {
+        failed_ = true;
+        Fail("Cannot write", path_);
+      }
+      return;
+    }
+  }
+  flush_->Request(injected);
+  if (const int error = flush_->Error()) {
+    failed_ = true;
+    errno = error;
+    Fail("Cannot write", path_);
+  }
+}
+
+void TextWriter::FinishFlushes() {
+  if (!flush_) return;
+  const int error = flush_->Finish();
+  flush_.reset();
+  if (error) {
+    failed_ = true;
+    errno = error;
+    Fail("Cannot write", path_);
   }
 }
 
@@ -293,6 +337,7 @@ void TextWriter::Sync() {
   CheckWritable();
   TakeKept();
   Flush();
+  FinishFlushes();
   errno = 0;
   // After a failed fsync the file system may have dropped the bytes it
   // could not write and a second one succeed: the writer stays failed.
@@ -304,6 +349,7 @@ void TextWriter::Sync() {
 
 void TextWriter::Close() {
   if (failed_) {
+    flush_.reset();
     if (fd_ >= 0) fault::Close(std::exchange(fd_, -1));
     CheckWritable();
   }
@@ -312,7 +358,9 @@ void TextWriter::Close() {
   try {
     TakeKept();
     Flush();
+    FinishFlushes();
   } catch (...) {
+    flush_.reset();
     failed_ = true;
     fd_ = -1;
     fault::Close(fd);

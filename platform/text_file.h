@@ -15,6 +15,12 @@
 // a stretch whose lines all end in CR LF is copied as it stands; one
 // holding a line read with LF alone, or a last line without a line end,
 // is written line by line.
+//
+// A long file's bytes go to disk while it is being written: every flush
+// interval (8 MiB) the writer starts their write-back and has a thread of
+// its own flush the file (BackgroundFlush), so that the closing Sync()
+// waits only for the last stretch. A flush that fails fails the writer as
+// a failing Sync() does.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +32,14 @@
 
 namespace qv {
 
+class BackgroundFlush;
 class TextWriter;
+
+// How many bytes a writer hands to the file system between two flushes
+// (8 MiB unless set; at least 1). Tests make it small so that short files
+// are flushed too.
+void SetFlushInterval(size_t bytes);
+size_t FlushInterval();
 
 class TextReader {
  public:
@@ -182,6 +195,11 @@ class TextWriter {
   // Close() raises.
   bool failed_ = false;
   TextReader* source_ = nullptr;
+  // Flushes the file while it is written, from the first flush interval on.
+  std::unique_ptr<BackgroundFlush> flush_;
+  // Waits for the background flushes; raises, failing the writer, when one
+  // of them failed.
+  void FinishFlushes();
 };
 
 }  // namespace qv

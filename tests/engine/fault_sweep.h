@@ -6,7 +6,8 @@
 // when the statement reported success, the state after it; the backup is
 // the older one or the table as it was; no scratch file is left (a disk
 // gone bad may keep one, since deleting it fails too); and the undo, when
-// offered, brings back the state before.
+// offered, brings back the state before. Writers flush every 16 KiB here,
+// so the big table's rewrite also has background flushes to fail.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include "engine/engine_fixture.h"
 #include "platform/fault_injection.h"
+#include "platform/text_file.h"
 
 namespace qv::testing {
 
@@ -104,6 +106,10 @@ class FaultSweep {
 
   // Counts the operations of `s`, then fails each in turn.
   void Statement(const SweepStatement& s, SweepFigures& figures) const {
+    struct SmallFlushInterval {
+      SmallFlushInterval() { SetFlushInterval(16 << 10); }
+      ~SmallFlushInterval() { SetFlushInterval(size_t{1} << 23); }
+    } small_flush_interval;
     Reset(s);
     const std::optional<std::string> before = File(s.table);
     int64_t operations = 0;
@@ -118,6 +124,9 @@ class FaultSweep {
     const std::optional<std::string> after = File(s.table);
     ASSERT_NE(after, before) << s.sql;
     ASSERT_GT(operations, 0) << s.sql;
+    if (s.big) {
+      ASSERT_GT(fault::Count(fault::Op::kFlush), 0) << s.sql;
+    }
     for (int64_t k = 1; k <= operations; ++k) {
       FailAt(s, k, false, before, after, figures);
       ++figures.points;

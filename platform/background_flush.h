@@ -1,0 +1,51 @@
+// Puts a file's written bytes on disk from a thread of its own while the
+// writer goes on writing, so that the fsync which ends a long write finds
+// only the last stretch still to go. A flush asked for while one is under
+// way runs once that one is done; several asked for meanwhile run as one.
+//
+// A flush that fails is never forgotten: the kernel reports a write-back
+// error once per open file, to the first sync that asks, so an error met
+// here would be lost to the writer's own fsync. The first one is kept and
+// handed to the writer, which then fails as its fsync would have.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace qv {
+
+class BackgroundFlush {
+ public:
+  // Flushes `fd`, which must stay open until Finish() or the destructor.
+  explicit BackgroundFlush(int fd);
+  // Waits for the flush under way, as Finish() does, dropping its result.
+  ~BackgroundFlush();
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+  // Asks for a flush and returns at once. `injected` is the errno the
+  // flush is to fail with instead of making the call (fault injection
+  // decides it on the asking thread); 0 makes the real call.
+  void Request(int injected);
+  // The errno of the first flush that failed so far, 0 when none has;
+  // does not wait.
+  int Error();
+  // Runs the flushes asked for and not yet made, stops the thread and
+  // returns Error().
+  int Finish();
+
+ private:
+  void Loop();
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool pending_ = false;
+  int pending_injected_ = 0;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is set
+};
+
+}  // namespace qv
