@@ -7,9 +7,11 @@
 #                              database (without a display: runs
 #                              sql/query0.sql with the command-line runner)
 #   bash tools/setup.sh test   installs what is missing, builds everything,
-#                              runs every test with ctest, runs them again
-#                              under the sanitizers (tools/sanitize.sh) and
-#                              runs each fuzz target for 60 s (fuzz/run)
+#                              runs every test with ctest, builds and checks
+#                              the Debian package (tools/package_check.sh),
+#                              runs the tests again under the sanitizers
+#                              (tools/sanitize.sh) and runs each fuzz target
+#                              for 60 s (fuzz/run)
 #
 # The build goes to build/ beside this script's folder. The demo works on
 # the copy of data/testdb/ in build/app/, never on the checked-in files.
@@ -30,6 +32,8 @@ jobs="$(nproc)"
 
 packages=(build-essential cmake libgtest-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins libgl-dev
   xvfb x11-utils x11-apps imagemagick fonts-dejavu-core clang libclang-rt-14-dev)
+# The package check: cpack's dependency finder, the desktop entry checker, lintian.
+packages+=(dpkg-dev file desktop-file-utils lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
@@ -59,6 +63,8 @@ fi
 
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The Debian package, unpacked into a scratch root and run from there.
+bash "$root/tools/package_check.sh" "$build"
 # The whole suite once more under AddressSanitizer and UndefinedBehavior-
 # Sanitizer, then each fuzz target for a minute.
 bash "$root/tools/sanitize.sh"
