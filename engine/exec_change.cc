@@ -38,7 +38,7 @@ thread_local BlockScratch scratch;
 // begins.
 void RunChange(TStrGrid& grid, RecordStep record_step) {
   scratch.update_known = false;
-  grid.RewritePass([&grid, record_step](std::string_view line, TextReader& source,
+  const bool written = grid.RewritePass([&grid, record_step](std::string_view line, TextReader& source,
                                         TextWriter& target) {
     const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
     if (kinds.header) {
@@ -51,6 +51,8 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
     }
     return false;
   });
+  // A pass that failed left the table as it was.
+  if (!written) grid.Changes = {};
   grid.FinishStatement();
 }
 
@@ -90,7 +92,7 @@ void TStrGrid::ChangeHeaderStep(const std::string& line) {
 
 // A qualifying block is simply not written.
 void TStrGrid::DeleteRecord(std::string_view line, TextReader& source, TextWriter&) {
-  QualifyingBlock(*this, line, source);
+  if (QualifyingBlock(*this, line, source)) ++Changes.removed;
 }
 
 // Token 3 names the field, token 5 is the new value, stored as it stands
@@ -108,6 +110,7 @@ void TStrGrid::UpdateRecord(std::string_view line, TextReader& source,
   }
   scratch.values.Put(scratch.update_field, scratch.update_value);
   WriteRecordBlock(target, scratch.values);
+  ++Changes.changed;
 }
 
 }  // namespace qv

@@ -76,6 +76,7 @@ void TStrGrid::ExecInsert() {
     log.LogError(msg::kFindingTable);
     written = false;
   }
+  if (written) Changes.added = 1;
   if (!written)
     SetMessage(log.LastError);
   else if (FirstFieldIsAutoinc(FieldTypes))

@@ -3,6 +3,7 @@
 
 #include "engine/log_file.h"
 #include "engine/messages.h"
+#include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -20,11 +21,17 @@ void TStrGrid::Execute(const std::string& script) {
   Parser.Parse(script);
   const int n = Parser.StatementCount();
   for (int i = 0; i < n; ++i) {
+    // A run asked to stop runs no further statement.
+    CheckCancel();
     auto statement = std::make_unique<TStrGrid>();
     statement->DataBasePath = DataBasePath;
     statement->Parser.Assign(*Parser.Statement(i));
     statement->RunStatement();
     AppendGrid(statement.get());
+    StatementChanges.push_back(statement->Changes);
+    Changes.added += statement->Changes.added;
+    Changes.removed += statement->Changes.removed;
+    Changes.changed += statement->Changes.changed;
     if (BackupFile.empty() && !statement->BackupFile.empty()) {
       TableFile = statement->TableFile;
       BackupFile = statement->BackupFile;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/column_map.h"
 #include "engine/eval.h"
@@ -167,6 +168,18 @@ class TStrGrid : public StringList {
   StringList UpperFieldNames;
   StringList FieldTypes;
   int32_t NextId = -1;
+
+  // Records a statement added, removed and changed (on a statement grid),
+  // or the sums over the statements run so far (on a script grid, which
+  // also keeps each statement's counts in script order). A change that
+  // failed counts nothing.
+  struct ChangeCounts {
+    int64_t added = 0;
+    int64_t removed = 0;
+    int64_t changed = 0;
+  };
+  ChangeCounts Changes;
+  std::vector<ChangeCounts> StatementChanges;
 
   // Working data of the statement being run.
   std::unique_ptr<tEval> Where;   // the WHERE condition, once built

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include "platform/background_flush.h"
+#include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 
@@ -66,6 +67,8 @@ TextReader::~TextReader() {
 
 bool TextReader::Fill() {
   if (eof_ || fd_ < 0) return false;
+  // A run asked to stop stops at the next stretch it reads.
+  CheckCancel();
   // The kept lines go out before their bytes move; the marked ones stay,
   // and so does the line last read, which may still be kept or marked.
   if (HasKept()) Drain();
