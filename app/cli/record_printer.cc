@@ -2,16 +2,17 @@
 
 namespace qv::app {
 
-std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out) {
+std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out,
+                                                 bool utf8) {
   switch (format) {
     case OutputFormat::kCsv:
-      return MakeCsvPrinter(out);
+      return MakeCsvPrinter(out, utf8);
     case OutputFormat::kJson:
       return MakeJsonPrinter(out);
     case OutputFormat::kTable:
       break;
   }
-  return MakeTablePrinter(out);
+  return MakeTablePrinter(out, utf8);
 }
 
 }  // namespace qv::app

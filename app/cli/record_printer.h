@@ -2,8 +2,9 @@
 // printer is told the field names once (Begin), then given each record's
 // values in field order (Record), then finished (End); it knows nothing of
 // datasets, so it can be fed from anything that has names and rows.
-// Values are 8-bit text and are printed byte for byte, except in JSON,
-// which needs UTF-8 and takes every byte above 127 as a Latin-1 letter.
+// Values are 8-bit text. With `utf8` every byte above 127 is printed as
+// the UTF-8 of its Latin-1 letter; without, the table and CSV formats print
+// bytes as they are. JSON needs UTF-8 and converts either way.
 //
 // A result with no fields at all (an empty script, or a run that left no
 // cells) prints nothing in the table and csv formats and "[]" in json.
@@ -28,19 +29,20 @@ class RecordPrinter {
 };
 
 // An aligned table: a header line of the names, a rule of dashes, one line
-// per record, each column padded to its widest cell (widths count bytes;
-// the last column is not padded), and a last line "(N rows)".
-std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out);
+// per record, each column padded to its widest cell (widths count 8-bit
+// characters; the last column is not padded), and a last line "(N rows)".
+std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8 = false);
 
 // CSV with LF line ends: the names as the first row, then one row per
 // record. A field is quoted only when it holds a comma, a double quote, CR
 // or LF, with its double quotes doubled.
-std::unique_ptr<RecordPrinter> MakeCsvPrinter(std::ostream& out);
+std::unique_ptr<RecordPrinter> MakeCsvPrinter(std::ostream& out, bool utf8 = false);
 
 // One JSON array with one object per record, the names as keys in field
 // order and the values as strings.
 std::unique_ptr<RecordPrinter> MakeJsonPrinter(std::ostream& out);
 
-std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out);
+std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out,
+                                                 bool utf8 = false);
 
 }  // namespace qv::app

@@ -5,11 +5,14 @@
 namespace qv::app {
 
 const char* const kHelp =
-    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [SCRIPT_FILE | -e "
-    "SQL]\n"
+    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
+    "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
+    "LIST]\n"
+    "                 | --export NAME]\n"
     "\n"
     "Runs an SQL script against a database folder and prints the records of its\n"
-    "result.\n"
+    "result. With no script and a terminal on standard input, starts an\n"
+    "interactive shell (type .help there).\n"
     "\n"
     "  SCRIPT_FILE        the script to run; \"-\" or none reads standard input\n"
     "  -e, --execute SQL  run the text SQL instead of a script file\n"
@@ -17,13 +20,28 @@ const char* const kHelp =
     "                     program)\n"
     "  --format FORMAT    table (the default), csv or json\n"
     "  --log              print the log, newest line first, on standard error\n"
+    "  --stats            after the run, print on standard error how many records\n"
+    "                     it shows, added, removed and changed, and how long it took\n"
+    "  --raw              pass bytes as they are; otherwise, under a UTF-8 locale,\n"
+    "                     scripts are read as UTF-8 and stored as Latin-1, and\n"
+    "                     output is printed as UTF-8\n"
+    "  --import CSV_FILE  add the records of a CSV file (first row: the field\n"
+    "                     names) to the table --table NAME, creating it when it\n"
+    "                     does not exist\n"
+    "  --types LIST       with --import, the field types of a new table, comma\n"
+    "                     separated (autoinc, integer, float, string, datetime)\n"
+    "  --export NAME      print every record of the table NAME\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
+    "\n"
+    "Ctrl+C stops a run: a change being made leaves its table as it was, and the\n"
+    "rest of the script does not run.\n"
     "\n"
     "Exit status: 0 when the run reported no error; 1 when it did, with the error\n"
     "as the last line on standard error; 2 for a usage error, a script file that\n"
     "cannot be read, a database folder that cannot be opened, or a result that\n"
-    "cannot be opened (such as one with repeated column names).\n";
+    "cannot be opened (such as one with repeated column names); 130 when Ctrl+C\n"
+    "stopped the run.\n";
 
 namespace {
 
@@ -64,11 +82,13 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
   bool have_db = false;
   bool have_format = false;
   bool have_script = false;
+  bool have_types = false;
   bool options_ended = false;
 
   auto set_script = [&](ScriptSource source, const std::string& value) {
     if (have_script) throw UsageError("more than one script given");
     have_script = true;
+    options.script_named = true;
     options.source = source;
     if (source == ScriptSource::kFile) options.script_file = value;
     if (source == ScriptSource::kText) options.script_text = value;
@@ -115,6 +135,28 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
     } else if (name == "--log") {
       no_value();
       options.show_log = true;
+    } else if (name == "--raw") {
+      no_value();
+      options.raw = true;
+    } else if (name == "--stats") {
+      no_value();
+      options.stats = true;
+    } else if (name == "--import") {
+      if (!options.import_file.empty()) throw UsageError("--import given twice");
+      options.import_file = reader.Value(name, inline_value);
+      if (options.import_file.empty()) throw UsageError("--import needs a file name");
+    } else if (name == "--table") {
+      if (!options.import_table.empty()) throw UsageError("--table given twice");
+      options.import_table = reader.Value(name, inline_value);
+      if (options.import_table.empty()) throw UsageError("--table needs a table name");
+    } else if (name == "--types") {
+      if (have_types) throw UsageError("--types given twice");
+      options.import_types = reader.Value(name, inline_value);
+      have_types = true;
+    } else if (name == "--export") {
+      if (!options.export_table.empty()) throw UsageError("--export given twice");
+      options.export_table = reader.Value(name, inline_value);
+      if (options.export_table.empty()) throw UsageError("--export needs a table name");
     } else if (name == "-h" || name == "--help") {
       no_value();
       options.help = true;
@@ -125,6 +167,16 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
       throw UsageError("unknown option " + name);
     }
   }
+  const bool importing = !options.import_file.empty();
+  const bool exporting = !options.export_table.empty();
+  if (importing && options.import_table.empty())
+    throw UsageError("--import needs --table NAME");
+  if (!importing && !options.import_table.empty())
+    throw UsageError("--table goes with --import");
+  if (!importing && have_types) throw UsageError("--types goes with --import");
+  if (importing && exporting) throw UsageError("--import and --export both given");
+  if ((importing || exporting) && have_script)
+    throw UsageError(importing ? "--import takes no script" : "--export takes no script");
   if (!have_db) options.database = exe_folder + "data/testdb/";
   return options;
 }

@@ -30,13 +30,27 @@ struct RunOptions {
   ScriptSource source = ScriptSource::kStdin;
   std::string script_file;  // for kFile
   std::string script_text;  // for kText
+  // A script was named (a file, "-" or -e). Without one, a terminal on
+  // standard input gets the interactive shell.
+  bool script_named = false;
+  // Bytes as they are, with no conversion from and to the terminal's UTF-8.
+  bool raw = false;
+  // After each run, a line on standard error telling what it did.
+  bool stats = false;
+  // --import CSV_FILE --table NAME [--types LIST], or --export NAME.
+  std::string import_file;
+  std::string import_table;
+  std::string import_types;  // comma list, one type per field; empty: all string
+  std::string export_table;
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] "
-    "[SCRIPT_FILE | -e SQL]";
+    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
+    "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
+    "LIST]\n"
+    "                 | --export NAME]";
 
 // The --help text, the usage line first.
 extern const char* const kHelp;

@@ -1,25 +1,23 @@
 #include "app/cli/runner.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <memory>
 
-#include "app/cli/dataset_walker.h"
-#include "app/cli/record_printer.h"
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
+#include "app/cli/terminal_text.h"
 #include "app/version.h"
-#include "dataset/quorvane.h"
-#include "platform/errors.h"
+#include "platform/cancel.h"
 #include "platform/program_folder.h"
 
 namespace qv::app {
 namespace {
-
-constexpr const char* kProgram = "quorvane: ";
 
 // The dataset's open discards the error of a folder that cannot be listed
 // and opens empty, which would look like a run of an empty script; so the
@@ -32,52 +30,37 @@ bool CheckDatabaseFolder(const std::string& folder, std::ostream& err) {
   return false;
 }
 
-// The log's text with LF line ends, as a terminal shows lines.
-std::string LogLines(const std::string& text) {
-  std::string lines;
-  lines.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-      lines += text[i];
-  return lines;
+void OnInterrupt(int) {
+  RequestCancel();
 }
 
-int Run(const RunOptions& options, const std::string& script, std::ostream& out,
-        std::ostream& err) {
-  std::unique_ptr<TQuorvane> data_set;
-  try {
-    data_set = std::make_unique<TQuorvane>();
-  } catch (const InOutError& e) {
-    err << kProgram << "cannot create the log file beside the program: " << e.what()
-        << '\n';
-    return kExitFailure;
+// While it lives, Ctrl+C (SIGINT) asks the run to stop instead of ending
+// the program.
+class InterruptHandler {
+ public:
+  InterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
   }
-
-  data_set->Close();
-  data_set->DataBase = options.database;
-  data_set->Sql = script;
-  try {
-    data_set->Open();
-  } catch (const std::exception& e) {
-    err << kProgram << "cannot open the result: " << e.what() << '\n';
-    return kExitFailure;
+  ~InterruptHandler() {
+    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
   }
+  InterruptHandler(const InterruptHandler&) = delete;
+  InterruptHandler& operator=(const InterruptHandler&) = delete;
 
-  std::unique_ptr<RecordPrinter> printer = MakeRecordPrinter(options.format, out);
-  PrintDataSet(*data_set, *printer);
-  out.flush();
+ private:
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
 
-  const std::string log = data_set->LogText();
-  data_set->UpdateUndo();
-  const std::string last_error = data_set->LastError();
-  if (options.show_log) err << LogLines(log);
-  if (!last_error.empty()) err << last_error << '\n';
-
-  if (!out) {
-    err << kProgram << "cannot write the records to standard output\n";
-    return kExitFailure;
-  }
-  return last_error.empty() ? kExitOk : kExitRunError;
+int UsageFailure(std::ostream& err, const std::string& what) {
+  err << kProgram << what << '\n'
+      << kUsage << '\n'
+      << "Try 'quorvane --help' for more information.\n";
+  return kExitFailure;
 }
 
 }  // namespace
@@ -85,33 +68,41 @@ int Run(const RunOptions& options, const std::string& script, std::ostream& out,
 int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostream& out,
                 std::ostream& err) {
   RunOptions options;
-  std::string script;
   try {
     options = ParseRunOptions(args, ProgramFolder());
-    if (options.help || options.version) {
-      if (options.help)
-        out << kHelp;
-      else
-        out << "quorvane " << kVersion << '\n';
-      out.flush();
-      if (out) return kExitOk;
-      err << kProgram << "cannot write to standard output\n";
-      return kExitFailure;
-    }
-    script = ReadScript(options, in);
   } catch (const UsageError& e) {
-    err << kProgram << e.what() << '\n'
-        << kUsage << '\n'
-        << "Try 'quorvane --help' for more information.\n";
+    return UsageFailure(err, e.what());
+  }
+  if (options.help || options.version) {
+    if (options.help)
+      out << kHelp;
+    else
+      out << "quorvane " << kVersion << '\n';
+    out.flush();
+    if (out) return kExitOk;
+    err << kProgram << "cannot write to standard output\n";
     return kExitFailure;
+  }
+
+  const TerminalText text{!options.raw && LocaleIsUtf8()};
+  std::string script;
+  try {
+    script = text.In(ReadScript(options, in));
   } catch (const ScriptError& e) {
+    err << kProgram << e.what() << '\n';
+    return kExitFailure;
+  } catch (const UsageError& e) {
+    // A script that cannot be stored as it was written runs no statement.
     err << kProgram << e.what() << '\n';
     return kExitFailure;
   }
   if (!CheckDatabaseFolder(options.database, err)) return kExitFailure;
 
   try {
-    return Run(options, script, out, err);
+    Session session(options, text, out, err);
+    if (!session.Start()) return kExitFailure;
+    InterruptHandler interrupts;
+    return session.Run(script);
   } catch (const std::exception& e) {
     // Nothing the run does should raise past the dataset; if it does, the
     // user still gets a message and a failure status rather than an abort.

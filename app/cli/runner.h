@@ -1,7 +1,6 @@
-// One run of the quorvane command: parses the arguments, reads the script,
-// runs it in the one TQuorvane the way the workbench's Run does (close,
-// set DataBase, set Sql, open), prints the records with the chosen
-// printer, then the log when asked and the last error. main() only hands
+// One invocation of the quorvane command: parses the arguments, then runs
+// the script, the import or the export they name, or, with no script and a
+// terminal on standard input, the interactive shell. main() only hands
 // over the process's arguments and standard streams.
 #pragma once
 
@@ -10,12 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace qv::app {
+#include "app/cli/session.h"
 
-// Exit statuses.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitRunError = 1;  // the run reported an error
-inline constexpr int kExitFailure = 2;   // usage, script, folder or open failure
+namespace qv::app {
 
 // `args` are the arguments after the program name; `in` is read for a
 // script from standard input; records go to `out`, the log, the last

@@ -28,6 +28,25 @@ bool ReadToEnd(std::FILE* file, std::string& text) {
 
 }  // namespace
 
+std::string LinesAsLoaded(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 32 + 2);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t end = bytes.find_first_of("\r\n", i);
+    if (end == std::string::npos) {
+      text.append(bytes, i, std::string::npos);
+      text += "\r\n";
+      break;
+    }
+    text.append(bytes, i, end - i);
+    text += "\r\n";
+    i = end + 1;
+    if (bytes[end] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+  }
+  return text;
+}
+
 std::string ReadScriptFile(const std::string& path) {
   auto fail = [&path](int error) {
     return ScriptError("cannot read script file " + path + ": " + std::strerror(error));
@@ -37,7 +56,7 @@ std::string ReadScriptFile(const std::string& path) {
   if (!file) throw fail(errno);
   std::string text;
   if (!ReadToEnd(file.get(), text)) throw fail(errno);
-  return text;
+  return LinesAsLoaded(text);
 }
 
 std::string ReadScript(const RunOptions& options, std::FILE* in) {
@@ -53,7 +72,7 @@ std::string ReadScript(const RunOptions& options, std::FILE* in) {
   if (!ReadToEnd(in, text))
     throw ScriptError(std::string("cannot read the script from standard input: ") +
                       std::strerror(errno));
-  return text;
+  return LinesAsLoaded(text);
 }
 
 }  // namespace qv::app

@@ -1,6 +1,9 @@
 // Reads the script a run executes, from the file, the -e text or standard
-// input that the options name. The bytes are passed on unchanged: scripts
-// are 8-bit text and their line ends are the tokenizer's business.
+// input that the options name. A script file (standard input included) is
+// read as the workbench loads a query file into a tab: CR LF, LF and a CR
+// alone each end a line, and every line, the last one too, is run ended by
+// CR LF. So a script runs the same in both programs whatever its line
+// ends. The -e text is taken as it stands. No encoding is changed here.
 #pragma once
 
 #include <cstdio>
@@ -17,8 +20,12 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The bytes of the script file. Raises ScriptError when it cannot be read
-// (missing, no permission, a folder).
+// Every line of `bytes` (ended by CR LF, LF, a CR alone, or the end)
+// followed by CR LF.
+std::string LinesAsLoaded(const std::string& bytes);
+
+// The script file's lines as LinesAsLoaded gives them. Raises ScriptError when it cannot
+// be read (missing, no permission, a folder).
 std::string ReadScriptFile(const std::string& path);
 
 // The script of `options`; `in` (standard input) is read to its end for

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/cli/record_printer.h"
+#include "app/cli/terminal_text.h"
 
 namespace qv::app {
 namespace {
@@ -11,7 +12,7 @@ constexpr const char* kGap = "  ";
 
 class TablePrinter : public RecordPrinter {
  public:
-  explicit TablePrinter(std::ostream& out) : out_(out) {}
+  TablePrinter(std::ostream& out, bool utf8) : out_(out), utf8_(utf8) {}
 
   void Begin(const std::vector<std::string>& names) override {
     names_ = names;
@@ -48,7 +49,10 @@ class TablePrinter : public RecordPrinter {
     for (size_t col = 0; col < widths_.size(); ++col) {
       const std::string& cell = col < cells.size() ? cells[col] : kNoCell;
       if (col > 0) out_ << kGap;
-      out_ << cell;
+      if (utf8_)
+        out_ << Latin1ToUtf8(cell);
+      else
+        out_ << cell;
       // The last column is not padded, so no line ends in blanks.
       if (col + 1 < widths_.size()) out_ << std::string(widths_[col] - cell.size(), ' ');
     }
@@ -57,6 +61,7 @@ class TablePrinter : public RecordPrinter {
 
   inline static const std::string kNoCell;
   std::ostream& out_;
+  const bool utf8_;
   std::vector<std::string> names_;
   std::vector<size_t> widths_;
   std::vector<std::vector<std::string>> rows_;
@@ -64,8 +69,8 @@ class TablePrinter : public RecordPrinter {
 
 }  // namespace
 
-std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out) {
-  return std::make_unique<TablePrinter>(out);
+std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8) {
+  return std::make_unique<TablePrinter>(out, utf8);
 }
 
 }  // namespace qv::app

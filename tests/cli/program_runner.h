@@ -30,45 +30,88 @@ inline void PrintTo(const ProgramRun& run, std::ostream* os) {
   *os << "status " << run.status << "\nstdout:\n" << run.out << "stderr:\n" << run.err;
 }
 
-// Runs quorvane with `args` and `input` on its standard input, in the
-// working folder `cwd` (the test's own when empty).
-inline ProgramRun RunProgram(const std::vector<std::string>& args,
-                             const std::string& input = "", const std::string& cwd = "") {
-  TempFolder io;
-  io.Write("in", input);
-  const std::string in = io.Path() + "in", out = io.Path() + "out",
-                    err = io.Path() + "err";
-
-  std::vector<std::string> words = {kProgram};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    const int fd_in = ::open(in.c_str(), O_RDONLY);
-    const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd_in < 0 || fd_out < 0 || fd_err < 0) ::_exit(126);
-    ::dup2(fd_in, 0);
-    ::dup2(fd_out, 1);
-    ::dup2(fd_err, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+// The test's environment with the locale made `locale`, whatever the
+// user running the tests has set.
+inline std::vector<std::string> ProgramEnvironment(const std::string& locale) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0) continue;
+    env.push_back(entry);
   }
-  ProgramRun run;
-  int wstatus = 0;
-  if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid) {
-    ADD_FAILURE() << "cannot run " << kProgram;
+  env.push_back("LC_ALL=" + locale);
+  return env;
+}
+
+// The program started and not yet waited for.
+class StartedProgram {
+ public:
+  // Starts quorvane with `args` and `input` on its standard input, in the
+  // working folder `cwd` (the test's own when empty), under `locale`.
+  StartedProgram(const std::vector<std::string>& args, const std::string& input = "",
+                 const std::string& cwd = "", const std::string& locale = "C.UTF-8") {
+    io_.Write("in", input);
+    const std::string in = io_.Path() + "in", out = io_.Path() + "out",
+                      err = io_.Path() + "err";
+    std::vector<std::string> words = {kProgram};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_words = ProgramEnvironment(locale);
+    std::vector<char*> envp;
+    for (auto& w : env_words) envp.push_back(w.data());
+    envp.push_back(nullptr);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+      const int fd_in = ::open(in.c_str(), O_RDONLY);
+      const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd_in < 0 || fd_out < 0 || fd_err < 0) ::_exit(126);
+      ::dup2(fd_in, 0);
+      ::dup2(fd_out, 1);
+      ::dup2(fd_err, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~StartedProgram() {
+    if (pid_ > 0) Wait();
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  // Waits for the program to end and gives what it printed.
+  ProgramRun Wait() {
+    ProgramRun run;
+    int wstatus = 0;
+    if (pid_ < 0 || ::waitpid(pid_, &wstatus, 0) != pid_) {
+      ADD_FAILURE() << "cannot run " << kProgram;
+      pid_ = -1;
+      return run;
+    }
+    pid_ = -1;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.out = io_.Read("out");
+    run.err = io_.Read("err");
     return run;
   }
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.out = io.Read("out");
-  run.err = io.Read("err");
-  return run;
+
+ private:
+  TempFolder io_;
+  pid_t pid_ = -1;
+};
+
+// Runs quorvane to its end; the arguments are StartedProgram's.
+inline ProgramRun RunProgram(const std::vector<std::string>& args,
+                             const std::string& input = "", const std::string& cwd = "",
+                             const std::string& locale = "C.UTF-8") {
+  return StartedProgram(args, input, cwd, locale).Wait();
 }
 
 }  // namespace qv::testing

@@ -57,13 +57,11 @@ TEST(QuorvaneProgram, EveryStatementKindAsCsv) {
       {"DELETE FROM pets WHERE num < 4", 0, "Result\nCommand finished succesfully\n", ""},
       {"SELECT name, num FROM pets ORDER BY name", 0, "name,num\nCy,4\nRex,8\n", ""},
       {"SELECT name FROM pets WHERE num > 100", 0, "name\n", ""},
-      {"SELEC x", 1, "Result\nError: Unknown word in SQL expression\n",
-       "Error: Unknown word in SQL expression\n"},
-      // A failed statement makes the later ones of the run report its error.
-      {"SELEC x; SELECT * FROM pets", 1,
-       "Result\nError: Unknown word in SQL expression\n"
-       "Error: Unknown word in SQL expression\n",
-       "Error: Unknown word in SQL expression\n"},
+      // A run that reports an error prints no data: the error is on
+      // standard error alone, also when later statements report it too.
+      {"SELEC x", 1, "", "Error: Unknown word in SQL expression\n"},
+      {"SELEC x; SELECT * FROM pets", 1, "", "Error: Unknown word in SQL expression\n"},
+      {"SELECT * FROM pets; SELEC x", 1, "", "Error: Unknown word in SQL expression\n"},
       // A statement cut short ends the run outside any statement; the
       // dataset opens empty and reports why.
       {"DROP TABLE", 1, "", kIncomplete},
@@ -111,6 +109,7 @@ struct FormatCase {
   const char* name;
   std::vector<std::string> format_args;
   const char* out;
+  const char* locale = "C.UTF-8";
 };
 void PrintTo(const FormatCase& c, std::ostream* os) {
   *os << c.name;
@@ -123,39 +122,51 @@ TEST_P(QuorvaneFormat, PrintsTheRecords) {
   db.Write("odd.xml", OddTable());
   std::vector<std::string> args = GetParam().format_args;
   args.insert(args.end(), {"--db", db.Path(), "-e", "SELECT * FROM odd"});
-  ExpectRun(RunProgram(args), 0, GetParam().out, "");
+  ExpectRun(RunProgram(args, "", "", GetParam().locale), 0, GetParam().out, "");
 }
 
+const char* const kRawTable =
+    "id  name  note\n"
+    "--  ----  -----------------\n"
+    "0   Zo\xEB   say \"hi\", then go\n"
+    "1   \xC5sa   back\\slash\n"
+    "(2 rows)\n";
+const char* const kRawCsv =
+    "id,name,note\n"
+    "0,Zo\xEB,\"say \"\"hi\"\", then go\"\n"
+    "1,\xC5sa,back\\slash\n";
+// JSON is UTF-8 in every mode.
+const char* const kJson =
+    "[\n"
+    "  {\"id\": \"0\", \"name\": \"Zo\xC3\xAB\", \"note\": "
+    "\"say \\\"hi\\\", then go\"},\n"
+    "  {\"id\": \"1\", \"name\": \"\xC3\x85sa\", \"note\": \"back\\\\slash\"}\n"
+    "]\n";
+
+// Under a UTF-8 locale every format prints the Latin-1 letters as UTF-8,
+// and the table's columns stay aligned by letters, not bytes. --raw, or
+// any other locale, prints the bytes as they are.
 INSTANTIATE_TEST_SUITE_P(
     Formats, QuorvaneFormat,
-    ::testing::Values(
-        FormatCase{"TableIsTheDefault",
-                   {},
-                   "id  name  note\n"
-                   "--  ----  -----------------\n"
-                   "0   Zo\xEB   say \"hi\", then go\n"
-                   "1   \xC5sa   back\\slash\n"
-                   "(2 rows)\n"},
-        FormatCase{"Table",
-                   {"--format", "table"},
-                   "id  name  note\n"
-                   "--  ----  -----------------\n"
-                   "0   Zo\xEB   say \"hi\", then go\n"
-                   "1   \xC5sa   back\\slash\n"
-                   "(2 rows)\n"},
-        FormatCase{"Csv",
-                   {"--format", "csv"},
-                   "id,name,note\n"
-                   "0,Zo\xEB,\"say \"\"hi\"\", then go\"\n"
-                   "1,\xC5sa,back\\slash\n"},
-        FormatCase{
-            "Json",
-            {"--format=json"},
-            "[\n"
-            "  {\"id\": \"0\", \"name\": \"Zo\xC3\xAB\", \"note\": "
-            "\"say \\\"hi\\\", then go\"},\n"
-            "  {\"id\": \"1\", \"name\": \"\xC3\x85sa\", \"note\": \"back\\\\slash\"}\n"
-            "]\n"}),
+    ::testing::Values(FormatCase{"TableIsTheDefault",
+                                 {},
+                                 "id  name  note\n"
+                                 "--  ----  -----------------\n"
+                                 "0   Zo\xC3\xAB   say \"hi\", then go\n"
+                                 "1   \xC3\x85sa   back\\slash\n"
+                                 "(2 rows)\n"},
+                      FormatCase{"Csv",
+                                 {"--format", "csv"},
+                                 "id,name,note\n"
+                                 "0,Zo\xC3\xAB,\"say \"\"hi\"\", then go\"\n"
+                                 "1,\xC3\x85sa,back\\slash\n"},
+                      FormatCase{"Json", {"--format=json"}, kJson},
+                      FormatCase{"RawTable", {"--raw", "--format", "table"}, kRawTable},
+                      FormatCase{"RawCsv", {"--format", "csv", "--raw"}, kRawCsv},
+                      FormatCase{"RawJson", {"--raw", "--format=json"}, kJson},
+                      FormatCase{"OtherLocaleTable", {}, kRawTable, "C"},
+                      FormatCase{"OtherLocaleCsv", {"--format", "csv"}, kRawCsv, "C"},
+                      FormatCase{"OtherLocaleJson", {"--format", "json"}, kJson, "C"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuorvaneProgram, EmptyScriptPrintsAnEmptyArrayInJson) {
@@ -179,6 +190,10 @@ TEST(QuorvaneProgram, ScriptSources) {
   ExpectRun(RunProgram(with({"-e", select})), 0, adults, "");
   ExpectRun(RunProgram(with({"--execute", select})), 0, adults, "");
   ExpectRun(RunProgram(with({db.Path() + "q.sql"})), 0, adults, "");
+  // A CR alone ends a line, as when the workbench loads the file into a
+  // tab: the comment ends there and the statement runs.
+  db.Write("cr.sql", "# the adults\rSELECT name FROM people WHERE age > 20\r");
+  ExpectRun(RunProgram(with({db.Path() + "cr.sql"})), 0, adults, "");
   ExpectRun(RunProgram(with({"-"}), select), 0, adults, "");
   ExpectRun(RunProgram(csv, select), 0, adults, "");
   // With -e, standard input is not read.
@@ -259,7 +274,7 @@ TEST(QuorvaneProgram, LogOnStandardErrorNewestFirstThenTheLastError) {
   const ProgramRun bad = RunProgram(
       {"--db", db.Path(), "--format", "csv", "--log", "-e", "DROP TABLE a1; SELEC x"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out, "Result\nCommand finished succesfully\n" + error + "\n");
+  EXPECT_EQ(bad.out, "");
   // The log, newest first, then the last error as the last line.
   const size_t last_line = bad.err.rfind('\n', bad.err.size() - 2) + 1;
   EXPECT_EQ(bad.err.substr(last_line), error + "\n");

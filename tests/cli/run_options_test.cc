@@ -126,6 +126,15 @@ TEST(ParseRunOptionsErrors, BadArgumentsSayWhatIsWrong) {
       {{"--verbose=1"}, "unknown option --verbose"},
       {{"-x"}, "unknown option -x"},
       {{"--log=yes"}, "--log takes no value"},
+      {{"--raw=1"}, "--raw takes no value"},
+      {{"--import", "a.csv"}, "--import needs --table NAME"},
+      {{"--table", "t"}, "--table goes with --import"},
+      {{"--types", "string"}, "--types goes with --import"},
+      {{"--import", "a.csv", "--table", "t", "--export", "t"},
+       "--import and --export both given"},
+      {{"--import", "a.csv", "--table", "t", "q.sql"}, "--import takes no script"},
+      {{"--export", "t", "-e", "x"}, "--export takes no script"},
+      {{"--export="}, "--export needs a table name"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -136,6 +145,22 @@ TEST(ParseRunOptionsErrors, BadArgumentsSayWhatIsWrong) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+TEST(ParseRunOptionsTest, ImportExportAndSwitches) {
+  const RunOptions import = ParseRunOptions(
+      {"--import", "in.csv", "--table=pets", "--types", "autoinc,string", "--raw"}, kExe);
+  EXPECT_EQ(import.import_file, "in.csv");
+  EXPECT_EQ(import.import_table, "pets");
+  EXPECT_EQ(import.import_types, "autoinc,string");
+  EXPECT_TRUE(import.raw);
+  EXPECT_FALSE(import.script_named);
+  const RunOptions exported = ParseRunOptions({"--export", "pets", "--stats"}, kExe);
+  EXPECT_EQ(exported.export_table, "pets");
+  EXPECT_TRUE(exported.stats);
+  EXPECT_FALSE(ParseRunOptions({}, kExe).script_named);
+  EXPECT_TRUE(ParseRunOptions({"-"}, kExe).script_named);
+  EXPECT_TRUE(ParseRunOptions({"-e", ""}, kExe).script_named);
 }
 
 TEST(ParseRunOptionsErrors, HelpAndVersionAreNoErrors) {

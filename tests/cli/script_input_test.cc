@@ -12,12 +12,14 @@
 namespace qv::app {
 namespace {
 
-const std::string kBytes = "SELECT *\r\nFROM t # \xE9t\xE9\n";
-
-TEST(ReadScriptTest, GivesEachSourceItsBytesUnchanged) {
+// A script file, standard input included, gets the lines the workbench
+// loads into a tab: any of CR LF, LF or a CR alone ends a line, and each
+// line is run ended by CR LF; the -e text is taken as it stands. Bytes
+// are not changed otherwise.
+TEST(ReadScriptTest, FilesGiveTheirLinesAsATabLoadsThem) {
   testing::TempFolder folder;
-  folder.Write("q.sql", kBytes);
-  folder.Write("stdin", "from stdin\r\n\xFF");
+  folder.Write("q.sql", "# \xE9t\xE9\rSELECT *\r\nFROM t\n\nWHERE a > 1");
+  folder.Write("stdin", "from stdin\r\xFF\r\n");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
       std::fopen((folder.Path() + "stdin").c_str(), "rb"), &std::fclose);
   ASSERT_TRUE(in);
@@ -25,14 +27,18 @@ TEST(ReadScriptTest, GivesEachSourceItsBytesUnchanged) {
   RunOptions options;
   options.source = ScriptSource::kFile;
   options.script_file = folder.Path() + "q.sql";
-  EXPECT_EQ(ReadScript(options, in.get()), kBytes);
+  EXPECT_EQ(ReadScript(options, in.get()),
+            "# \xE9t\xE9\r\nSELECT *\r\nFROM t\r\n\r\nWHERE a > 1\r\n");
 
   options.source = ScriptSource::kText;
-  options.script_text = "-e text";
-  EXPECT_EQ(ReadScript(options, in.get()), "-e text");
+  options.script_text = "-e\rtext";
+  EXPECT_EQ(ReadScript(options, in.get()), "-e\rtext");
 
   options.source = ScriptSource::kStdin;
-  EXPECT_EQ(ReadScript(options, in.get()), "from stdin\r\n\xFF");
+  EXPECT_EQ(ReadScript(options, in.get()), "from stdin\r\n\xFF\r\n");
+
+  EXPECT_EQ(LinesAsLoaded(""), "");
+  EXPECT_EQ(LinesAsLoaded("\r\r\n\n"), "\r\n\r\n\r\n");
 }
 
 TEST(ReadScriptTest, UnreadableFilesAreNamedWithTheReason) {

@@ -1,0 +1,100 @@
+#include "app/cli/session.h"
+
+#include <chrono>
+#include <exception>
+
+#include "app/cli/dataset_walker.h"
+#include "app/cli/record_printer.h"
+#include "platform/cancel.h"
+#include "platform/errors.h"
+
+namespace qv::app {
+
+std::string LogLines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+      lines += text[i];
+  return lines;
+}
+
+Session::Session(const RunOptions& options, TerminalText text, std::ostream& out,
+                 std::ostream& err)
+    : format(options.format),
+      stats(options.stats),
+      show_log(options.show_log),
+      database(options.database),
+      text(text),
+      out_(out),
+      err_(err) {}
+
+bool Session::Start() {
+  try {
+    data_set_ = std::make_unique<TQuorvane>();
+  } catch (const InOutError& e) {
+    err_ << kProgram << "cannot create the log file beside the program: " << e.what()
+         << '\n';
+    return false;
+  }
+  return true;
+}
+
+std::string Session::StatsLine(int64_t records, const TStrGrid::ChangeCounts& changes,
+                               int64_t ms) {
+  return std::to_string(records) + (records == 1 ? " record, " : " records, ") +
+         std::to_string(changes.added) + " added, " + std::to_string(changes.removed) +
+         " removed, " + std::to_string(changes.changed) + " changed, " +
+         std::to_string(ms) + " ms";
+}
+
+int Session::Run(const std::string& script) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  // A Ctrl+C from before the run (at the prompt) does not stop it.
+  ClearCancel();
+  TQuorvane& data_set = *data_set_;
+  data_set.Close();
+  data_set.DataBase = database;
+  data_set.Sql = script;
+  try {
+    data_set.Open();
+  } catch (const std::exception& e) {
+    err_ << kProgram << "cannot open the result: " << text.Out(e.what()) << '\n';
+    return kExitFailure;
+  }
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const std::string log = data_set.LogText();
+  data_set.UpdateUndo();
+  const std::string last_error = data_set.LastError();
+  // Ctrl+C after the last statement had finished stopped nothing.
+  const bool interrupted = CancelRequested() && !last_error.empty();
+  ClearCancel();
+
+  if (format == OutputFormat::kTable || last_error.empty()) {
+    std::unique_ptr<RecordPrinter> printer = MakeRecordPrinter(format, out_, text.utf8);
+    PrintDataSet(data_set, *printer);
+  }
+  out_.flush();
+
+  if (show_log) err_ << text.Out(LogLines(log));
+  if (!last_error.empty()) err_ << text.Out(last_error) << '\n';
+  if (stats) {
+    const TStrGrid* grid = data_set.ResultGrid();
+    err_ << StatsLine(data_set.RecordCount(),
+                      grid ? grid->Changes : TStrGrid::ChangeCounts{}, ms)
+         << '\n';
+  }
+  if (interrupted) err_ << kProgram << "run interrupted\n";
+  err_.flush();
+
+  if (!out_) {
+    err_ << kProgram << "cannot write the records to standard output\n";
+    return kExitFailure;
+  }
+  if (interrupted) return kExitInterrupted;
+  return last_error.empty() ? kExitOk : kExitRunError;
+}
+
+}  // namespace qv::app

@@ -1,0 +1,42 @@
+// The runner's edge between the terminal and the engine's 8-bit text.
+// Table files hold Latin-1, so under a UTF-8 locale script text is turned
+// from UTF-8 into Latin-1 before it runs and everything printed is turned
+// back; a character Latin-1 lacks cannot be stored and stops the script
+// before anything runs. Under any other locale, or with --raw, bytes pass
+// as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/cli/run_options.h"
+
+namespace qv::app {
+
+// Whether the character set of the locale set up by setlocale(LC_ALL, "")
+// is UTF-8.
+bool LocaleIsUtf8();
+
+// `text` from UTF-8 into Latin-1; a byte-order mark at its start is
+// dropped. Raises UsageError naming the line (counted from 1) and the
+// character for a character beyond Latin-1 or bytes that are not UTF-8.
+std::string Utf8ToLatin1(std::string_view text);
+
+// Every byte of `latin1` as the UTF-8 of the Latin-1 letter of its code,
+// appended to `out`.
+void AppendLatin1AsUtf8(std::string& out, std::string_view latin1);
+std::string Latin1ToUtf8(std::string_view latin1);
+
+// How one run crosses the edge: `utf8` converts both ways.
+struct TerminalText {
+  bool utf8 = false;
+
+  std::string In(std::string_view text) const {
+    return utf8 ? Utf8ToLatin1(text) : std::string(text);
+  }
+  std::string Out(std::string_view text) const {
+    return utf8 ? Latin1ToUtf8(text) : std::string(text);
+  }
+};
+
+}  // namespace qv::app
