@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/messages.h"
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace qv {
 namespace {
