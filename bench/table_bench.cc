@@ -12,6 +12,7 @@
 
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "tests/support/table_file.h"
 
 namespace {
 
@@ -27,16 +28,14 @@ class BenchFolder {
 
   // A people table of `records` record blocks.
   void WritePeople(int records) const {
-    std::ofstream out(path_ + "people.xml", std::ios::binary);
-    out << "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
-        << "<table fields=\"id,name,city,age\" types=\"autoinc,string,string,integer\" "
-        << "lastid=\"" << records - 1 << "\">\r\n";
-    for (int i = 0; i < records; ++i) {
-      out << "\t<record>\r\n\t\t<field>" << i << "</field>\r\n\t\t<field>Person " << i
-          << "</field>\r\n\t\t<field>" << (i % 2 ? "Rome" : "Oslo")
-          << "</field>\r\n\t\t<field>" << i % 90 << "</field>\r\n\t</record>\r\n";
-    }
-    out << "</table>\r\n";
+    qv::testing::TableFileBuilder table(
+        R"(<table fields="id,name,city,age" types="autoinc,string,string,integer" lastid=")" +
+        std::to_string(records - 1) + "\">");
+    table.Reserve(static_cast<size_t>(records) * 100);
+    for (int i = 0; i < records; ++i)
+      table.Add({std::to_string(i), "Person " + std::to_string(i),
+                 i % 2 ? "Rome" : "Oslo", std::to_string(i % 90)});
+    std::ofstream(path_ + "people.xml", std::ios::binary) << table.Text();
   }
   size_t TableBytes() const { return std::filesystem::file_size(path_ + "people.xml"); }
 
@@ -86,16 +85,14 @@ void BM_InsertOne(benchmark::State& state) {
 // the statements inside the process; Sync adds the fsync that every change
 // pays before its rename.
 void WriteBig(const std::string& path, int records) {
-  std::ofstream out(path, std::ios::binary);
-  out << "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
-      << "<table fields=\"id,name,age,city\" types=\"autoinc,string,integer,string\" "
-      << "lastid=\"" << records - 1 << "\">\r\n";
+  qv::testing::TableFileBuilder table(
+      R"(<table fields="id,name,age,city" types="autoinc,string,integer,string" lastid=")" +
+      std::to_string(records - 1) + "\">");
+  table.Reserve(static_cast<size_t>(records) * 124);
   for (int i = 0; i < records; ++i)
-    out << "\t<record>\r\n\t\t<field>" << i << "</field>\r\n\t\t<field>Person " << i
-        << "</field>\r\n\t\t<field>" << i % 100
-        << "</field>\r\n\t\t<field>Oslo</field>\r\n"
-        << "\t</record>\r\n";
-  out << "</table>\r\n";
+    table.Add({std::to_string(i), "Person " + std::to_string(i), std::to_string(i % 100),
+               "Oslo"});
+  std::ofstream(path, std::ios::binary) << table.Text();
 }
 
 void ReadLines(benchmark::State& state, bool classify) {

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
+
+#include "tests/support/table_file.h"
 
 namespace qv::fuzz {
 
@@ -15,40 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
-
-std::string Crlf(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
-}
-
-using Record = std::initializer_list<std::string_view>;
-
-// A well-formed table file: the prolog, `header`, one block per record and
-// the closing line.
-std::string TableText(std::string_view header, std::initializer_list<Record> records) {
-  std::string out = Crlf({kProlog, header});
-  for (const Record& record : records) {
-    out += "\t<record>\r\n";
-    for (std::string_view value : record) {
-      out += "\t\t<field>";
-      out += value;
-      out += "</field>\r\n";
-    }
-    out += "\t</record>\r\n";
-  }
-  return out + "</table>\r\n";
-}
-
-std::string PeopleTable() {
-  return TableText(
-      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
-      {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
-}
+using testing::Crlf;
+using testing::kProlog;
+using testing::PeopleTable;
+using testing::TableText;
 
 // Number and date fields, and values that are empty or longer than names.
 std::string MixedTable() {
@@ -86,19 +57,15 @@ std::string LongValue(size_t length) {
 }
 
 std::string LongTable() {
-  std::string out =
-      Crlf({kProlog, R"(<table fields="id,name" types="autoinc,string" lastid="303">)"});
-  auto record = [&out](size_t id, std::string_view name) {
-    out += "\t<record>\r\n\t\t<field>" + std::to_string(id) + "</field>\r\n\t\t<field>";
-    out += name;
-    out += "</field>\r\n\t</record>\r\n";
-  };
-  record(0, "first");
-  record(1, LongValue(kLongLengths[0]));
-  for (size_t id = 2; id < 302; ++id) record(id, "short" + std::to_string(id));
-  record(302, LongValue(kLongLengths[1]));
-  record(303, "last");
-  return out + "</table>\r\n";
+  testing::TableFileBuilder table(
+      R"(<table fields="id,name" types="autoinc,string" lastid="303">)");
+  table.Add({"0", "first"});
+  table.Add({"1", LongValue(kLongLengths[0])});
+  for (size_t id = 2; id < 302; ++id)
+    table.Add({std::to_string(id), "short" + std::to_string(id)});
+  table.Add({"302", LongValue(kLongLengths[1])});
+  table.Add({"303", "last"});
+  return table.Text();
 }
 
 std::string ReadFile(const fs::path& path) {

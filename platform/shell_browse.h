@@ -3,7 +3,7 @@
 // the dialog is open the callback hears of its start and of every change of
 // selection and may send the dialog messages (select a folder, enable or
 // disable OK, set the status line). The dialog itself is whatever TShell is
-// installed: the window installs the Qt one, tests a TScriptedShell.
+// installed: the window installs the Qt one, tests a scripted one (tests/support).
 // Paths are plain strings of any length; nothing is cut to a fixed buffer.
 #pragma once
 

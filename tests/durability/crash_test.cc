@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/table_file.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -71,20 +72,16 @@ int RecordCount() {
 // every record of age below 50 in the city Zed.
 std::string BigTable(int records, bool updated) {
   static const char* const kCities[] = {"Oslo", "Rome", "Lima", "Kyiv", "Pune"};
-  std::string out = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n";
-  out +=
-      "<table fields=\"id,name,age,city\" types=\"autoinc,string,integer,string\" "
-      "lastid=\"" +
-      std::to_string(records - 1) + "\">\r\n";
+  qv::testing::TableFileBuilder table(
+      R"(<table fields="id,name,age,city" types="autoinc,string,integer,string" lastid=")" +
+      std::to_string(records - 1) + "\">");
+  table.Reserve(static_cast<size_t>(records) * 110);
   for (int i = 0; i < records; ++i) {
     const int age = (i * 37) % 100;
-    const std::string city = updated && age < 50 ? "Zed" : kCities[i % 5];
-    out += "\t<record>\r\n\t\t<field>" + std::to_string(i) +
-           "</field>\r\n\t\t<field>name" + std::to_string(i) + "</field>\r\n\t\t<field>" +
-           std::to_string(age) + "</field>\r\n\t\t<field>" + city +
-           "</field>\r\n\t</record>\r\n";
+    table.Add({std::to_string(i), "name" + std::to_string(i), std::to_string(age),
+               updated && age < 50 ? "Zed" : kCities[i % 5]});
   }
-  return out + "</table>\r\n";
+  return table.Text();
 }
 
 std::string ReadFile(const std::string& path) {

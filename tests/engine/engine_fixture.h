@@ -1,6 +1,7 @@
 // Shared test scaffolding for engine tests: a fresh database folder per
 // test, a log that is ActiveLog for the test's duration, and helpers to
-// write table files and run scripts through a script grid.
+// write table files (support/table_file.h) and run scripts through a
+// script grid.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,37 +18,10 @@
 
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "support/table_file.h"
 #include "support/temp_folder.h"
 
 namespace qv::testing {
-
-// Lines joined, each followed by CR LF: the bytes a table file holds.
-inline std::string Crlf(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
-inline const std::string kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
-
-// A table file of `header` and records of the given values.
-inline std::string TableText(const std::string& header,
-                             const std::vector<std::vector<std::string>>& records) {
-  std::string out = kProlog + "\r\n" + header + "\r\n";
-  for (const auto& r : records) {
-    out += "\t<record>\r\n";
-    for (const auto& v : r) out += "\t\t<field>" + v + "</field>\r\n";
-    out += "\t</record>\r\n";
-  }
-  return out + "</table>\r\n";
-}
-
-// The people table: id autoinc, name string, age integer, three records.
-inline std::string PeopleTable() {
-  return TableText(
-      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
-      {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
-}
 
 inline std::vector<std::string> Items(const StringList& list) {
   std::vector<std::string> out;

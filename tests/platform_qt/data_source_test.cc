@@ -7,12 +7,12 @@
 #include <QSignalSpy>
 
 #include "platform/qt/db_grid.h"
-#include "platform_qt/fake_data_set.h"
+#include "support/fake_data_set.h"
 
 namespace qv {
 namespace {
 
-using testing::TFakeDataSet;
+using testing::FakeDataSet;
 
 // Counts the scroll events a dataset sends, beside the source under test.
 struct ScrollCounter : TDataSetListener {
@@ -32,7 +32,7 @@ class DataSourceTest : public ::testing::Test {
     return source_.data(source_.index(row, column)).toString();
   }
 
-  TFakeDataSet data_;
+  FakeDataSet data_;
   TDataSource source_;
 };
 
@@ -57,8 +57,8 @@ TEST_F(DataSourceTest, ShowsOneColumnPerFieldAndOneRowPerRecord) {
   EXPECT_EQ(source_.columnCount(), 0);
 
   // A new open with another shape replaces the old one, nothing kept.
-  data_.Names = {"Result"};
-  data_.Rows = {{"Command finished succesfully"}};
+  data_.names = {"Result"};
+  data_.rows = {{"Command finished succesfully"}};
   QSignalSpy resets(&source_, &QAbstractItemModel::modelReset);
   data_.Open();
   EXPECT_EQ(resets.count(), 1);
@@ -117,7 +117,7 @@ TEST_F(DataSourceTest, ShowsAFieldChangedInTheActiveRecord) {
 }
 
 TEST_F(DataSourceTest, WalksADatasetWithoutRecordNumbers) {
-  data_.Numbered = false;
+  data_.numbered = false;
   source_.SetDataSet(&data_);
   data_.Open();
   data_.Next();  // on record 2
@@ -128,22 +128,22 @@ TEST_F(DataSourceTest, WalksADatasetWithoutRecordNumbers) {
 }
 
 TEST_F(DataSourceTest, AReadErrorGoesToTheDatasetOnceAndTheRowShowsEmpty) {
-  data_.FailRow = 2;
+  data_.fail_row = 2;
   source_.SetDataSet(&data_);
   data_.Open();
   EXPECT_EQ(Cell(2, 1), "");
   EXPECT_EQ(Cell(2, 0), "");
   EXPECT_EQ(Cell(3, 1), "Di");
   EXPECT_EQ(data_.RecNo(), 1);  // the cursor came back despite the error
-  EXPECT_EQ(data_.Handled, 0);  // not from inside a read
+  EXPECT_EQ(data_.handled, 0);  // not from inside a read
   QCoreApplication::processEvents();
-  EXPECT_EQ(data_.Handled, 1);
-  EXPECT_EQ(data_.LastHandled, "Row 2 is unreadable");
+  EXPECT_EQ(data_.handled, 1);
+  EXPECT_EQ(data_.last_handled, "Row 2 is unreadable");
 
   // Shown once per open, not once per paint.
   EXPECT_EQ(Cell(2, 2), "");
   QCoreApplication::processEvents();
-  EXPECT_EQ(data_.Handled, 1);
+  EXPECT_EQ(data_.handled, 1);
 }
 
 TEST_F(DataSourceTest, DetachingStopsListening) {

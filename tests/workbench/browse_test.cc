@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "platform/qt/error_box.h"
-#include "platform/scripted_shell.h"
+#include "support/scripted_shell.h"
 #include "workbench/workbench_fixture.h"
 
 using qv::app::TForm1;

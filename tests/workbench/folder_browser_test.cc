@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "platform/errors.h"
-#include "platform/scripted_shell.h"
+#include "support/scripted_shell.h"
 
 namespace qv {
 namespace {

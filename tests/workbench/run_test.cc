@@ -12,7 +12,7 @@ using qv::app::TForm1;
 using qv::testing::BoxCloser;
 using qv::testing::ExeFolder;
 using qv::testing::Latin1;
-using qv::testing::PeopleFile;
+using qv::testing::PeopleTable;
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Bench {
   std::unique_ptr<TForm1> form;
 
   Bench() {
-    exe.Write("data/testdb/people.xml", PeopleFile());
+    exe.Write("data/testdb/people.xml", PeopleTable());
     exe.Write("sql/query0.sql", "SELECT name, age FROM people ORDER BY name\r\n");
     form = std::make_unique<TForm1>();
   }
@@ -81,7 +81,7 @@ class RunTest : public QObject {
   void RunUsesTheFolderBoxAsTyped() {
     Bench bench;
     bench.exe.Write("other/people.xml",
-                    qv::testing::TableFile(
+                    qv::testing::TableText(
                         R"(<table fields="id,name" types="autoinc,string" lastid="0">)",
                         {{"0", "Zed"}}));
     bench.form->Edit1->setText(Latin1(bench.exe.Path() + "other/"));
@@ -95,11 +95,11 @@ class RunTest : public QObject {
     BoxCloser closer;
     bench.Run("UPDATE people SET age=5 WHERE name = 'bob'");
     QVERIFY(bench.form->Button5->isEnabled());
-    QVERIFY(bench.exe.Read("data/testdb/people.xml") != PeopleFile());
+    QVERIFY(bench.exe.Read("data/testdb/people.xml") != PeopleTable());
     QVERIFY(bench.exe.Exists("data/testdb/people.xml.bak"));
     bench.form->Button5->click();
     QVERIFY(!bench.form->Button5->isEnabled());
-    QCOMPARE(bench.exe.Read("data/testdb/people.xml"), PeopleFile());
+    QCOMPARE(bench.exe.Read("data/testdb/people.xml"), PeopleTable());
     QVERIFY(!bench.exe.Exists("data/testdb/people.xml.bak"));
     bench.Run("SELECT * FROM people");
     QVERIFY(!bench.form->Button5->isEnabled());
@@ -116,7 +116,7 @@ class RunTest : public QObject {
     QVERIFY(bench.form->Button5->isEnabled());
     bench.form->Button5->click();
     QVERIFY(!bench.form->Button5->isEnabled());
-    QCOMPARE(bench.exe.Read("data/testdb/people.xml"), PeopleFile());
+    QCOMPARE(bench.exe.Read("data/testdb/people.xml"), PeopleTable());
     // The grid keeps the records of the last run.
     QCOMPARE(bench.form->DBGrid1->model()->rowCount(), 1);
   }

@@ -18,26 +18,9 @@
 
 #include "app/workbench/form1.h"
 #include "platform/file_system.h"
+#include "support/table_file.h"
 
 namespace qv::testing {
-
-// A table file of the engine's layout: prolog, header, records, end line.
-inline std::string TableFile(const std::string& header,
-                             const std::vector<std::vector<std::string>>& records) {
-  std::string out = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n" + header + "\r\n";
-  for (const auto& record : records) {
-    out += "\t<record>\r\n";
-    for (const auto& value : record) out += "\t\t<field>" + value + "</field>\r\n";
-    out += "\t</record>\r\n";
-  }
-  return out + "</table>\r\n";
-}
-
-inline std::string PeopleFile() {
-  return TableFile(
-      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="2">)",
-      {{"0", "Ann", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}});
-}
 
 // A fresh folder that the program takes for the executable's folder.
 class ExeFolder {
