@@ -53,7 +53,7 @@ TEST(DataSetTest, OpenMakesDefaultFieldsThenBuffersThenFetchesTheFirstRecord) {
   ASSERT_EQ(d.FieldCount(), 2);
   EXPECT_EQ(d.Fields(1).FieldName(), "name");
   EXPECT_EQ(d.Fields(1).FieldNo(), 2);
-  EXPECT_EQ(d.Fields(1).Size(), 8);
+  EXPECT_EQ(d.Fields(1).Size(), FakeDataSet::kSlot);
   EXPECT_EQ(d.FieldByName("NAME").AsString(), "Ann");
   EXPECT_EQ(d.FindField("nope"), nullptr);
   EXPECT_THROW(d.FieldByName("nope"), DatabaseError);
