@@ -33,7 +33,8 @@ bool Session::Start() {
   try {
     data_set_ = std::make_unique<TQuorvane>();
   } catch (const InOutError& e) {
-    err_ << kProgram << "cannot create the log file beside the program: " << e.what()
+    err_ << kProgram
+         << "cannot create the log file in the programs' own folder: " << e.what()
          << '\n';
     return false;
   }
