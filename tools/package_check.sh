@@ -81,11 +81,6 @@ user_folder="$home/.local/share/quorvane"
 mkdir -p "$home" "$scratch/cwd"
 run() { (cd "$scratch/cwd" && env -u XDG_DATA_HOME HOME="$home" "$@"); }
 
-step "quorvane --version"
-reported="$(run "$bin/quorvane" --version)"
-[ "$reported" = "quorvane ${version%-*}" ] ||
-  fail "quorvane --version says '$reported', the package is $version"
-
 step "first start of the runner seeds $user_folder"
 expected="name,city,age
 Ann,Oslo,42
@@ -106,6 +101,11 @@ done
 [ -f "$user_folder/quorvane.log" ] || fail "no quorvane.log in $user_folder"
 [ ! -e "$bin/quorvane.log" ] || fail "the runner wrote its log beside the executable"
 echo "$got"
+
+step "quorvane --version"
+reported="$(run "$bin/quorvane" --version)"
+[ "$reported" = "quorvane ${version%-*}" ] ||
+  fail "quorvane --version says '$reported', the package is $version"
 
 step "the workbench starts on the offscreen platform and quits"
 rm "$user_folder/quorvane.log"
