@@ -30,24 +30,6 @@ std::string_view UnquotedValue(std::string_view raw) {
   return raw;
 }
 
-// The test proper, once the record's value and the condition's operator and
-// value are known; `text` tells a "STRING" field. Anything it throws is a
-// failed test of this record.
-bool Compare(bool text, std::string_view op, const std::string& v,
-             std::string_view value) {
-  if (text) {
-    if (op == ">") return CompareText(v, value) > 0;
-    if (op == "<") return CompareText(v, value) < 0;
-    if (op == "=") return v == value;
-    if (op == "LIKE") return LikeMatches(v, std::string(value));
-    return false;
-  }
-  if (op == ">") return StrToInt(v) > StrToInt(value);
-  if (op == "<") return StrToInt(v) < StrToInt(value);
-  if (op == "=") return StrToInt(v) == StrToInt(value);
-  return false;
-}
-
 }  // namespace
 
 void tEval::ResolveField() {
@@ -64,6 +46,32 @@ void tEval::ResolveField() {
   if (FieldIndex == -1) CurrentLog().LogError(msg::kUnknownWhereField);
 }
 
+void tEval::Prepare(const std::string& op, std::string_view value) {
+  prepared_ = true;
+  if (op == ">")
+    operator_ = Operator::kGreater;
+  else if (op == "<")
+    operator_ = Operator::kLess;
+  else if (op == "=")
+    operator_ = Operator::kEqual;
+  else if (op == "LIKE")
+    operator_ = Operator::kLike;
+  else
+    operator_ = Operator::kOther;
+  // A field without a type name fails the test of every record.
+  const StringList& types = OrEmpty(FieldTypes);
+  if (FieldIndex < 0 || FieldIndex >= types.Count())
+    kind_ = Kind::kNoType;
+  else
+    kind_ = SameText(types.Get(FieldIndex), "STRING") ? Kind::kText : Kind::kNumber;
+  try {
+    number_ = StrToInt(value);
+    number_valid_ = true;
+  } catch (const std::exception&) {
+    number_valid_ = false;  // each record it is compared with fails
+  }
+}
+
 bool tEval::Matches() {
   // A missing field and a short condition are faults of the statement, not
   // of this record: they raise ListIndexError for the executor to handle.
@@ -71,13 +79,35 @@ bool tEval::Matches() {
   if (v.empty()) return false;
   const std::string& op = Condition.Get(1);
   const std::string_view value = UnquotedValue(Condition.Get(2));
+  if (!prepared_) Prepare(op, value);
 
   // A record that cannot be tested (a value that is no whole number, an
   // empty LIKE pattern, a field without a type name) does not qualify; the
   // report is made once per such record and the statement goes on.
   try {
-    const bool text = SameText(OrEmpty(FieldTypes).Get(FieldIndex), "STRING");
-    return Compare(text, op, v, value);
+    if (kind_ == Kind::kNoType) throw ListIndexError("no type name for the WHERE field");
+    if (kind_ == Kind::kText) {
+      switch (operator_) {
+        case Operator::kGreater:
+          return CompareText(v, value) > 0;
+        case Operator::kLess:
+          return CompareText(v, value) < 0;
+        case Operator::kEqual:
+          return v == value;
+        case Operator::kLike:
+          return LikeMatches(v, std::string(value));
+        case Operator::kOther:
+          return false;
+      }
+    }
+    if (operator_ != Operator::kGreater && operator_ != Operator::kLess &&
+        operator_ != Operator::kEqual)
+      return false;
+    const int32_t x = StrToInt(v);
+    if (!number_valid_) throw ConvertError("WHERE value is no whole number");
+    if (operator_ == Operator::kGreater) return x > number_;
+    if (operator_ == Operator::kLess) return x < number_;
+    return x == number_;
   } catch (const std::exception&) {
     CurrentLog().LogError(msg::kInWhere);
     return false;

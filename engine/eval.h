@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/string_list.h"
 
@@ -27,6 +29,20 @@ class tEval {
   const StringList* FieldNames = nullptr;    // not owned: the statement grid's
   const StringList* FieldTypes = nullptr;    // not owned: the statement grid's
   const StringList* RecordValues = nullptr;  // not owned: the record under test
+
+ private:
+  // What the test of every record shares, worked out at the first record
+  // with a value and kept, so that the condition's value is converted once
+  // per statement and not once per record: the operator, how the field
+  // compares, and the value as a whole number when it is one.
+  enum class Operator : uint8_t { kGreater, kLess, kEqual, kLike, kOther };
+  enum class Kind : uint8_t { kText, kNumber, kNoType };
+  void Prepare(const std::string& op, std::string_view value);
+  bool prepared_ = false;
+  Operator operator_ = Operator::kOther;
+  Kind kind_ = Kind::kNoType;
+  bool number_valid_ = false;
+  int32_t number_ = 0;
 };
 
 // The LIKE pattern test, with "%" as the only wildcard and only at either

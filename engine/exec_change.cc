@@ -17,61 +17,43 @@ namespace {
 
 using RecordStep = void (TStrGrid::*)(std::string_view, TextReader&, TextWriter&);
 
-// The block being handled, in storage kept from block to block (and from
-// statement to statement), so that a pass over a big table allocates
-// nothing per record: its values. UPDATE also keeps its new value and the
-// index of its field once the first qualifying block has asked for them;
-// they are forgotten at the start of each statement and at each header line, after which
-// the field names may be others.
-struct BlockScratch {
-  StringList values;
-  bool update_known = false;
-  std::string update_value;
-  int update_field = -1;
-};
-thread_local BlockScratch scratch;
-
 // The pass both statements share; they differ only in `record_step`.
 // Whatever fails inside the pass has been logged by it; the statement then
 // reports the last error, and so does a statement that follows an earlier
 // failure of the same run, since LastError is cleared only when a run
 // begins.
 void RunChange(TStrGrid& grid, RecordStep record_step) {
-  scratch.update_known = false;
-  const bool written = grid.RewritePass([&grid, record_step](std::string_view line, TextReader& source,
-                                        TextWriter& target) {
-    const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
-    if (kinds.header) {
-      grid.ChangeHeaderStep(std::string(line));
-      return false;  // the header line is written back as it was read
-    }
-    if (kinds.record) {
-      (grid.*record_step)(line, source, target);
-      return true;
-    }
-    return false;
-  });
+  const bool written =
+      grid.RewritePass([&grid, record_step](std::string_view line, TextReader& source,
+                                            TextWriter& target) {
+        const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
+        if (kinds.header) {
+          grid.ChangeHeaderStep(std::string(line));
+          return false;  // the header line is written back as it was read
+        }
+        if (kinds.record) {
+          (grid.*record_step)(line, source, target);
+          return true;
+        }
+        return false;
+      });
   // A pass that failed left the table as it was.
   if (!written) grid.Changes = {};
   grid.FinishStatement();
 }
 
-// Reads the block whose record line `line` is, the line last read from
-// `source`. A block that does not qualify is kept for copying as it was
-// read and false is returned; a qualifying block is left in
-// `scratch.values` for the statement and its lines are not copied.
-bool QualifyingBlock(TStrGrid& grid, std::string_view line, TextReader& source) {
+}  // namespace
+
+bool TStrGrid::QualifyingBlock(std::string_view line, TextReader& source) {
   source.Mark();
-  grid.ReadRecordBlock(source, line, scratch.values, nullptr);
-  if (grid.RecordMatches(scratch.values)) {
+  ReadRecordBlock(source, line, block_values_, nullptr);
+  if (RecordMatches(block_values_)) {
     source.Unmark();
     return true;
   }
   source.KeepMarked();
   return false;
 }
-
-}  // namespace
 
 void TStrGrid::ExecDelete() {
   RunChange(*this, &TStrGrid::DeleteRecord);
@@ -85,14 +67,14 @@ void TStrGrid::ExecUpdate() {
 // ids. A lastid that is not a whole number, or an empty condition, throws
 // here, before the header line is written, and so fails the pass.
 void TStrGrid::ChangeHeaderStep(const std::string& line) {
-  scratch.update_known = false;
+  update_known_ = false;
   ParseHeaderLine(line);
   Where = BuildCondition();
 }
 
 // A qualifying block is simply not written.
 void TStrGrid::DeleteRecord(std::string_view line, TextReader& source, TextWriter&) {
-  if (QualifyingBlock(*this, line, source)) ++Changes.removed;
+  if (QualifyingBlock(line, source)) ++Changes.removed;
 }
 
 // Token 3 names the field, token 5 is the new value, stored as it stands
@@ -102,14 +84,14 @@ void TStrGrid::DeleteRecord(std::string_view line, TextReader& source, TextWrite
 // per field, so fields missing from a short block become empty values.
 void TStrGrid::UpdateRecord(std::string_view line, TextReader& source,
                             TextWriter& target) {
-  if (!QualifyingBlock(*this, line, source)) return;
-  if (!scratch.update_known) {
-    scratch.update_value = StripQuotes(Parser.Get(5));
-    scratch.update_field = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
-    scratch.update_known = true;
+  if (!QualifyingBlock(line, source)) return;
+  if (!update_known_) {
+    update_value_ = StripQuotes(Parser.Get(5));
+    update_field_ = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
+    update_known_ = true;
   }
-  scratch.values.Put(scratch.update_field, scratch.update_value);
-  WriteRecordBlock(target, scratch.values);
+  block_values_.Put(update_field_, update_value_);
+  WriteRecordBlock(target, block_values_, block_text_);
   ++Changes.changed;
 }
 

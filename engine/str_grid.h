@@ -94,6 +94,9 @@ class TStrGrid : public StringList {
   void ReadRecordBlock(TextReader& source, std::string_view line, StringList& values,
                        std::string* raw) const;
   static void WriteRecordBlock(TextWriter& target, const StringList& values);
+  // The same, built in `block`, which the caller keeps from block to block.
+  static void WriteRecordBlock(TextWriter& target, const StringList& values,
+                               std::string& block);
 
   // ---- Backup step and rewrite pass ---------------------------------------
 
@@ -190,6 +193,23 @@ class TStrGrid : public StringList {
   bool SelectAll = false;         // SELECT: token 1 is "*"
 
  private:
+  // DELETE and UPDATE: reads the block whose record line `line` is; keeps
+  // it for copying and returns false when it does not qualify, else leaves
+  // its values in block_values_ and returns true.
+  bool QualifyingBlock(std::string_view line, TextReader& source);
+
+  // Storage a rewrite keeps from block to block, so that a pass over a big
+  // table allocates nothing per record: the values of the block being
+  // handled, the text a block is written from, and UPDATE's new value and
+  // the index of its field, known from the first qualifying block on
+  // (forgotten at each header line, after which the field names may be
+  // others).
+  StringList block_values_;
+  std::string block_text_;
+  bool update_known_ = false;
+  std::string update_value_;
+  int update_field_ = -1;
+
   // Script grid: whether the cells so far are collected message rows.
   bool collecting_messages_ = false;
   int appended_ = 0;

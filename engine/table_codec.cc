@@ -13,6 +13,7 @@
 #include "engine/awkline.h"
 #include "engine/str_grid.h"
 #include "engine/whole_number.h"
+#include "platform/byte_words.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -97,33 +98,6 @@ std::string TStrGrid::StripQuotes(std::string_view value) {
 
 namespace {
 
-// Eight bytes of text as one little-endian word, the first byte lowest.
-constexpr uint64_t Pack(std::string_view text) {
-  uint64_t word = 0;
-  for (size_t i = 0; i < text.size() && i < 8; ++i)
-    word |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
-  return word;
-}
-
-constexpr uint64_t FirstBytes(int n) {
-  return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
-}
-using text_detail::BytesEqual;
-using text_detail::kLows;
-using text_detail::kOnes;
-using text_detail::WordAt;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// The word with a-z upper-cased, all bytes at once: a byte below 0x80 whose
-// low seven bits lie in a-z gets its 0x20 bit cleared.
-uint64_t UpperWord(uint64_t word) {
-  const uint64_t low7 = word & kLows;
-  const uint64_t from_a = low7 + kOnes * (0x80 - 'a');
-  const uint64_t past_z = low7 + kOnes * (0x80 - 'z' - 1);
-  const uint64_t lower = from_a & ~past_z & ~word & kHighs;
-  return word ^ (lower >> 2);
-}
-
 // The lines of a block as the engine writes them. A field line in this
 // exact layout, with no "<" in its value, holds no "<" but the two of its
 // tags, so its kinds and its value are known without a search: the fast
@@ -137,10 +111,13 @@ constexpr std::string_view kFieldClose = "</field>";
 // The value of `line` when it is a field line in the written layout whose
 // value holds no "<"; nullopt otherwise.
 std::optional<std::string_view> PlainFieldValue(std::string_view line) {
-  // The fixed parts are compared as words: TAB TAB "<field", then ">",
-  // and "</field>".
+  // Nearly every line of a table is a field line in this layout, so this
+  // test runs once per line: the fixed parts are compared as two loads of
+  // eight bytes, TAB TAB "<field" and "</field>", plus the ">", instead of
+  // a byte-by-byte comparison of seventeen bytes. The value is then
+  // searched for "<" a word at a time (FindByte).
   static_assert(kFieldOpen.size() == 9 && kFieldClose.size() == 8);
-  constexpr uint64_t kOpen = Pack(kFieldOpen), kClose = Pack(kFieldClose);
+  constexpr uint64_t kOpen = PackWord(kFieldOpen), kClose = PackWord(kFieldClose);
   if (line.size() < kFieldOpen.size() + kFieldClose.size()) return std::nullopt;
   const char* const end = line.data() + line.size();
   if (WordAt(line.data(), end) != kOpen || line[8] != '>' ||
@@ -168,11 +145,14 @@ TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
 
   // The four texts all begin with "<", which upper-casing leaves alone, so
   // only the bytes after each "<" of the line need a look. The line is
-  // searched for "<" eight bytes at a time; the eight bytes after each one
-  // are upper-cased together and compared with every text at once. One
-  // pass finds every kind the line holds, without a branch on its bytes.
-  constexpr uint64_t kTable = Pack("TABLE"), kRecord = Pack("RECORD");
-  constexpr uint64_t kEndTable = Pack("/TABLE"), kEndRecord = Pack("/RECORD");
+  // searched for "<" eight bytes at a time (BytesEqual marks each one in a
+  // word, and the marks are taken lowest first); the eight bytes after
+  // each one are upper-cased together (UpperWord) and compared, masked to
+  // the length of each text, with all four texts at once. One pass finds
+  // every kind the line holds, without an upper-cased copy of the line and
+  // without a branch on its bytes.
+  constexpr uint64_t kTable = PackWord("TABLE"), kRecord = PackWord("RECORD");
+  constexpr uint64_t kEndTable = PackWord("/TABLE"), kEndRecord = PackWord("/RECORD");
   bool header = false, record = false, record_end = false, closing = false;
   const char* const end = line.data() + line.size();
   for (const char* w = line.data(); w < end; w += 8) {
@@ -195,9 +175,11 @@ TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
 namespace {
 
 // Whether "</RECORD" (a-z upper-cased) begins at one of the "<" of
-// [from, to); the text may run on past `to`, up to `end`.
+// [from, to); the text may run on past `to`, up to `end`. Searched as in
+// ClassifyLine: the "<" are found a word at a time, and the seven bytes
+// after each are upper-cased in one word and compared at once.
 bool EndRecordAt(const char* from, const char* to, const char* end) {
-  constexpr uint64_t kEndRecord = Pack("/RECORD");
+  constexpr uint64_t kEndRecord = PackWord("/RECORD");
   // WordAt fills past `to` with zeros, which are no "<".
   for (const char* w = from; w < to; w += 8)
     for (uint64_t marks = BytesEqual(WordAt(w, to), '<'); marks; marks &= marks - 1) {
@@ -299,9 +281,7 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
     std::string* raw;
     bool first = true;
     Reuse(StringList& v, std::string* r) : values(v), raw(r) {}
-    void Value(int index, std::string_view value) {
-      values.Put(index, std::string(value));
-    }
+    void Value(int index, std::string_view value) { values.PutInPlace(index, value); }
     void Line(std::string_view l) {
       if (!raw) return;
       if (!first) raw->append("\r\n", 2);
@@ -319,10 +299,14 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
 }
 
 void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {
+  std::string block;
+  WriteRecordBlock(target, values, block);
+}
+
+void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
+                                std::string& block) {
   // The whole block is one text of CR LF separated lines, written with one
-  // WriteLine: the same bytes as a line at a time, built in a buffer that
-  // is kept from block to block.
-  static thread_local std::string block;
+  // WriteLine: the same bytes as a line at a time.
   block.assign("\t<record>\r\n");
   for (int i = 0; i < values.Count(); ++i) {
     // A field line holds one value and no line break. A value in double

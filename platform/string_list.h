@@ -33,6 +33,12 @@ class StringList {
   const std::string& Get(int index) const;
   const std::string& operator[](int index) const { return Get(index); }
   void Put(int index, std::string text);
+  // Assigns `text` into the item's own storage, which keeps its capacity:
+  // no allocation once the item has held a text as long.
+  void PutInPlace(int index, std::string_view text) {
+    Check(index);
+    items_[index].text.assign(text);
+  }
   int32_t Tag(int index) const;
   void SetTag(int index, int32_t tag);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_words.h"
+
 namespace qv {
 
 inline char UpCaseChar(char c) {
@@ -56,45 +58,12 @@ inline int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
   return text_detail::Compare(a, b, UpCaseChar);
 }
 
-namespace text_detail {
-inline constexpr uint64_t kOnes = 0x0101010101010101ull;
-inline constexpr uint64_t kLows = 0x7f7f7f7f7f7f7f7full;
-
-// The (up to) eight bytes at `p` before `end` as one little-endian word,
-// the first byte lowest, zeros past `end`. Never reads past `end`.
-inline uint64_t WordAt(const char* p, const char* end) {
-  const size_t n = size_t(end - p);
-  uint64_t word = 0;
-  if (n >= 8) {
-    std::memcpy(&word, p, 8);
-  } else if (n >= 4) {
-    // Two loads of four that overlap: the shared bytes land on themselves.
-    uint32_t lo, hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, end - 4, 4);
-    word = lo | (uint64_t(hi) << (8 * (n - 4)));
-  } else if (n > 0) {
-    auto byte = [p](size_t i) {
-      return uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-    };
-    word = byte(0) | byte(n / 2) | byte(n - 1);
-  }
-  return word;
-}
-
-// The high bit of every byte of `word` equal to `c`, and no other bit.
-inline uint64_t BytesEqual(uint64_t word, char c) {
-  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-  return ~(((x & kLows) + kLows) | x | kLows);
-}
-}  // namespace text_detail
-
 // The first `c` in [p, end), or nullptr. Table file lines are short, where
 // a call of memchr costs more than the search itself, so eight bytes are
-// compared at a time in a word. (Little-endian machines.)
+// compared at a time in a word (see byte_words.h).
 inline const char* FindByte(const char* p, const char* end, char c) {
   for (; p < end; p += 8) {
-    uint64_t marks = text_detail::BytesEqual(text_detail::WordAt(p, end), c);
+    uint64_t marks = BytesEqual(WordAt(p, end), c);
     // The zeros that fill a short last word must not count as matches.
     if (end - p < 8) marks &= (1ull << (8 * (end - p))) - 1;
     if (marks) return p + (__builtin_ctzll(marks) >> 3);

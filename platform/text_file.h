@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_words.h"
+
 namespace qv {
 
 class BackgroundFlush;
@@ -113,13 +115,10 @@ class TextReader {
   // are compared eight bytes at a time, and only a longer line goes to
   // memchr.
   static const char* FindLineEnd(const char* p, const char* end) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = 0x7f7f7f7f7f7f7f7full;
     for (int i = 0; i < 4 && end - p >= 8; ++i, p += 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
-      const uint64_t x = word ^ (kOnes * '\n');
-      // A byte of 0x80 where `word` holds an LF, nowhere else.
-      const uint64_t marks = ~(((x & kLows) + kLows) | x | kLows);
+      const uint64_t marks = BytesEqual(word, '\n');
       if (marks) return p + (__builtin_ctzll(marks) >> 3);
     }
     return static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
