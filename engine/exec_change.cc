@@ -90,7 +90,7 @@ void TStrGrid::UpdateRecord(std::string_view line, TextReader& source,
     update_field_ = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
     update_known_ = true;
   }
-  block_values_.Put(update_field_, update_value_);
+  block_values_.PutInPlace(update_field_, update_value_);
   WriteRecordBlock(target, block_values_, block_text_);
   ++Changes.changed;
 }
