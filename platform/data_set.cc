@@ -288,7 +288,7 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
     TField* field = reinterpret_cast<TField*>(info);
     if (!field) return;
     auto listeners = listeners_;
-    for (TDataSetListener* listener : listeners) listener->FieldChanged(*this, *field);
+    for (DataSetListener* listener : listeners) listener->FieldChanged(*this, *field);
   } else {
     NotifyScrolled();
   }
@@ -300,13 +300,13 @@ void TDataSet::DatabaseError(const std::string& message) const {
 
 // ---- Views ------------------------------------------------------------------
 
-void TDataSet::AddListener(TDataSetListener* listener) {
+void TDataSet::AddListener(DataSetListener* listener) {
   if (listener &&
       std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
     listeners_.push_back(listener);
 }
 
-void TDataSet::RemoveListener(TDataSetListener* listener) {
+void TDataSet::RemoveListener(DataSetListener* listener) {
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener),
                    listeners_.end());
 }
@@ -315,17 +315,17 @@ void TDataSet::RemoveListener(TDataSetListener* listener) {
 // a copy of the list.
 void TDataSet::NotifyOpened() {
   auto listeners = listeners_;
-  for (TDataSetListener* listener : listeners) listener->DataSetOpened(*this);
+  for (DataSetListener* listener : listeners) listener->DataSetOpened(*this);
 }
 
 void TDataSet::NotifyClosed() {
   auto listeners = listeners_;
-  for (TDataSetListener* listener : listeners) listener->DataSetClosed(*this);
+  for (DataSetListener* listener : listeners) listener->DataSetClosed(*this);
 }
 
 void TDataSet::NotifyScrolled() {
   auto listeners = listeners_;
-  for (TDataSetListener* listener : listeners) listener->DataSetScrolled(*this);
+  for (DataSetListener* listener : listeners) listener->DataSetScrolled(*this);
 }
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 // text with GetFieldData from the active buffer.
 //
 // Views learn of opening, closing, scrolling and field changes through
-// TDataSetListener. Errors the dataset raises itself are DatabaseError.
+// DataSetListener. Errors the dataset raises itself are DatabaseError.
 //
 // A descendant must call Close() in its own destructor: by the time the
 // base's destructor runs, the descendant's InternalClose and
@@ -100,9 +100,9 @@ class TField {
 };
 
 // What a data-aware view hears from the dataset it shows.
-class TDataSetListener {
+class DataSetListener {
  public:
-  virtual ~TDataSetListener() = default;
+  virtual ~DataSetListener() = default;
   virtual void DataSetOpened(TDataSet&) {}
   virtual void DataSetClosed(TDataSet&) {}
   // The cursor moved, or the active record was fetched anew.
@@ -174,8 +174,8 @@ class TDataSet : public TComponent {
 
   // ---- Views --------------------------------------------------------------
 
-  void AddListener(TDataSetListener* listener);
-  void RemoveListener(TDataSetListener* listener);
+  void AddListener(DataSetListener* listener);
+  void RemoveListener(DataSetListener* listener);
   // Hands the error being handled to the descendant's InternalHandleException.
   void HandleException() { InternalHandleException(); }
 
@@ -263,7 +263,7 @@ class TDataSet : public TComponent {
   TRecordBuffer active_buffer_ = nullptr;
   TRecordBuffer temp_buffer_ = nullptr;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::vector<TDataSetListener*> listeners_;
+  std::vector<DataSetListener*> listeners_;
 };
 
 }  // namespace qv

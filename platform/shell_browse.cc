@@ -5,24 +5,24 @@
 namespace qv::shell {
 namespace {
 
-TShell*& Installed() {
-  static TShell* shell = nullptr;
+Shell*& Installed() {
+  static Shell* shell = nullptr;
   return shell;
 }
 
 }  // namespace
 
-bool TShell::GetPathFromIDList(const TItemIdList* item, std::string& path) {
+bool Shell::GetPathFromIDList(const TItemIdList* item, std::string& path) {
   path = item ? item->Path : std::string();
   return !path.empty();
 }
 
-TShell* CurrentShell() {
+Shell* CurrentShell() {
   return Installed();
 }
 
-TShell* SetShell(TShell* shell) {
-  TShell* previous = Installed();
+Shell* SetShell(Shell* shell) {
+  Shell* previous = Installed();
   Installed() = shell;
   return previous;
 }
@@ -38,8 +38,8 @@ bool SHGetPathFromIDListA(const TItemIdList* item, std::string& path) {
   return !path.empty();
 }
 
-intptr_t SendMessageA(TBrowseWindow& window, uint32_t message, intptr_t wparam,
-                      const TMessageParam& lparam) {
+intptr_t SendMessageA(BrowseWindow& window, uint32_t message, intptr_t wparam,
+                      const MessageParam& lparam) {
   return window.Perform(message, wparam, lparam);
 }
 

@@ -2,7 +2,7 @@
 // description with a callback goes in, the chosen item comes out, and while
 // the dialog is open the callback hears of its start and of every change of
 // selection and may send the dialog messages (select a folder, enable or
-// disable OK, set the status line). The dialog itself is whatever TShell is
+// disable OK, set the status line). The dialog itself is whatever Shell is
 // installed: the window installs the Qt one, tests a scripted one (tests/support).
 // Paths are plain strings of any length; nothing is cut to a fixed buffer.
 #pragma once
@@ -39,40 +39,40 @@ struct TItemIdList {
 using PItemIdList = std::unique_ptr<TItemIdList>;
 
 // The owner window of a dialog: the owner widget, or nullptr for none.
-using TWindowHandle = void*;
+using WindowHandle = void*;
 
 // The second parameter of a message: a number or a text.
-using TMessageParam = std::variant<intptr_t, std::string>;
+using MessageParam = std::variant<intptr_t, std::string>;
 
 // The window of an open dialog, as the callback sees it.
-class TBrowseWindow {
+class BrowseWindow {
  public:
-  virtual ~TBrowseWindow() = default;
+  virtual ~BrowseWindow() = default;
   virtual intptr_t Perform(uint32_t message, intptr_t wparam,
-                           const TMessageParam& lparam) = 0;
+                           const MessageParam& lparam) = 0;
 };
 
 // Called during the dialog with BFFM_INITIALIZED (item nullptr) and with
 // BFFM_SELCHANGED (item: the newly selected one). Returns 0.
-using TBrowseCallback = int (*)(TBrowseWindow& window, uint32_t notification,
-                                const TItemIdList* item, intptr_t data);
+using BrowseCallback = int (*)(BrowseWindow& window, uint32_t notification,
+                               const TItemIdList* item, intptr_t data);
 
 struct TBrowseInfo {
-  TWindowHandle Owner = nullptr;
+  WindowHandle Owner = nullptr;
   // The root of what may be browsed; nullptr for the whole namespace.
   const TItemIdList* Root = nullptr;
   // Receives the display name of the chosen item when not nullptr.
   std::string* DisplayName = nullptr;
   std::string Title;
   uint32_t Flags = 0;
-  TBrowseCallback Callback = nullptr;
+  BrowseCallback Callback = nullptr;
   intptr_t Data = 0;
 };
 
 // A folder dialog implementation.
-class TShell {
+class Shell {
  public:
-  virtual ~TShell() = default;
+  virtual ~Shell() = default;
   // Shows the dialog modally; the chosen item, or nullptr when cancelled.
   virtual PItemIdList BrowseForFolder(const TBrowseInfo& info) = 0;
   // The item's file-system path; false (and `path` empty) when it has none.
@@ -81,26 +81,26 @@ class TShell {
 
 // The installed implementation (nullptr when none), and its replacement;
 // returns the one replaced. The shell is not owned.
-TShell* CurrentShell();
-TShell* SetShell(TShell* shell);
+Shell* CurrentShell();
+Shell* SetShell(Shell* shell);
 
 // Installs `shell` for its own lifetime, putting back the earlier one.
-class TScopedShell {
+class ScopedShell {
  public:
-  explicit TScopedShell(TShell& shell) : previous_(SetShell(&shell)) {}
-  ~TScopedShell() { SetShell(previous_); }
-  TScopedShell(const TScopedShell&) = delete;
-  TScopedShell& operator=(const TScopedShell&) = delete;
+  explicit ScopedShell(Shell& shell) : previous_(SetShell(&shell)) {}
+  ~ScopedShell() { SetShell(previous_); }
+  ScopedShell(const ScopedShell&) = delete;
+  ScopedShell& operator=(const ScopedShell&) = delete;
 
  private:
-  TShell* previous_;
+  Shell* previous_;
 };
 
 // The operations the folder picker calls, on the installed shell.
 // SHBrowseForFolderA raises InOutError when no shell is installed.
 PItemIdList SHBrowseForFolderA(const TBrowseInfo& info);
 bool SHGetPathFromIDListA(const TItemIdList* item, std::string& path);
-intptr_t SendMessageA(TBrowseWindow& window, uint32_t message, intptr_t wparam,
-                      const TMessageParam& lparam);
+intptr_t SendMessageA(BrowseWindow& window, uint32_t message, intptr_t wparam,
+                      const MessageParam& lparam);
 
 }  // namespace qv::shell

@@ -60,7 +60,7 @@ bool TFolderBrowser::Execute() {
   return true;
 }
 
-int TFolderBrowser::BrowseCallback(shell::TBrowseWindow& window, uint32_t notification,
+int TFolderBrowser::BrowseCallback(shell::BrowseWindow& window, uint32_t notification,
                                    const shell::TItemIdList* item, intptr_t /*data*/) {
   switch (notification) {
     case shell::BFFM_INITIALIZED:

@@ -2,7 +2,7 @@
 // user chose. It can open the dialog on a given folder, limit what may be
 // chosen with browse flags, and let its owner react to every change of
 // selection (OnChangeFolder), enabling or disabling OK and setting the
-// dialog's status line. The dialog is the installed qv::shell::TShell.
+// dialog's status line. The dialog is the installed qv::shell::Shell.
 //
 // The dialog's callback reads process-wide state (InitialFolder and
 // FolderChangeHandler, set by every Execute), so only one folder dialog may
@@ -108,17 +108,17 @@ class TFolderBrowser : public TComponent {
   }
   // The owner widget, handed to the dialog as its parent window; nullptr
   // once the owner is gone.
-  shell::TWindowHandle OwnerHandle() const { return owner_ ? owner_handle_ : nullptr; }
+  shell::WindowHandle OwnerHandle() const { return owner_ ? owner_handle_ : nullptr; }
 
   // What the dialog calls back during Execute; not for other callers.
-  static int BrowseCallback(shell::TBrowseWindow& window, uint32_t notification,
+  static int BrowseCallback(shell::BrowseWindow& window, uint32_t notification,
                             const shell::TItemIdList* item, intptr_t data);
 
  private:
   std::string title_;
   TBrowseFlags browse_flags_;
   std::string folder_;
-  shell::TWindowHandle owner_handle_ = nullptr;
+  shell::WindowHandle owner_handle_ = nullptr;
   TFolderChangeEvent on_change_folder_;
   QPointer<QObject> owner_;
 };

@@ -15,14 +15,14 @@ QString ShownCaption(const QString& caption) {
   return shown;
 }
 
-void TCaptionTabBar::initStyleOption(QStyleOptionTab* option, int index) const {
+void CaptionTabBar::initStyleOption(QStyleOptionTab* option, int index) const {
   QTabBar::initStyleOption(option, index);
   option->text = ShownCaption(option->text);
 }
 
 // The base sizes a tab by the widest line of its caption; the tab shows
 // the caption on one line instead, so its width follows that line.
-QSize TCaptionTabBar::tabSizeHint(int index) const {
+QSize CaptionTabBar::tabSizeHint(int index) const {
   QSize hint = QTabBar::tabSizeHint(index);
   const QString caption = tabText(index);
   const int raw = fontMetrics().size(Qt::TextShowMnemonic, caption).width();
@@ -33,7 +33,7 @@ QSize TCaptionTabBar::tabSizeHint(int index) const {
 }
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
-  setTabBar(new TCaptionTabBar(this));
+  setTabBar(new CaptionTabBar(this));
 }
 
 }  // namespace qv::app

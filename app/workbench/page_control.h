@@ -11,7 +11,7 @@ namespace qv::app {
 // What a tab shows for `caption`: CR LF, CR and LF each become a space.
 QString ShownCaption(const QString& caption);
 
-class TCaptionTabBar : public QTabBar {
+class CaptionTabBar : public QTabBar {
  public:
   using QTabBar::QTabBar;
 

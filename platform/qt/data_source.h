@@ -28,7 +28,7 @@
 
 namespace qv {
 
-class TDataSource : public QAbstractTableModel, private TDataSetListener {
+class TDataSource : public QAbstractTableModel, private DataSetListener {
   Q_OBJECT
 
  public:

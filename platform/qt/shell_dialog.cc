@@ -42,7 +42,7 @@ shell::TItemIdList ItemFor(const QString& path) {
   return item;
 }
 
-class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
+class FolderDialog : public QFileDialog, public shell::BrowseWindow {
  public:
   FolderDialog(QWidget* parent, const shell::TBrowseInfo& info)
       : QFileDialog(parent), info_(info) {
@@ -98,7 +98,7 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
   }
 
   intptr_t Perform(uint32_t message, intptr_t wparam,
-                   const shell::TMessageParam& lparam) override {
+                   const shell::MessageParam& lparam) override {
     const std::string* text = std::get_if<std::string>(&lparam);
     const intptr_t* number = std::get_if<intptr_t>(&lparam);
     switch (message) {
@@ -216,7 +216,7 @@ class FolderDialog : public QFileDialog, public shell::TBrowseWindow {
 
 }  // namespace
 
-shell::PItemIdList TQtShell::BrowseForFolder(const shell::TBrowseInfo& info) {
+shell::PItemIdList QtShell::BrowseForFolder(const shell::TBrowseInfo& info) {
   FolderDialog dialog(static_cast<QWidget*>(info.Owner), info);
   dialog.Start();
   if (dialog.exec() != QDialog::Accepted) return nullptr;
@@ -226,7 +226,7 @@ shell::PItemIdList TQtShell::BrowseForFolder(const shell::TBrowseInfo& info) {
 }
 
 void InstallQtShell() {
-  static TQtShell shell;
+  static QtShell shell;
   shell::SetShell(&shell);
 }
 

@@ -13,12 +13,12 @@
 
 namespace qv {
 
-class TQtShell : public shell::TShell {
+class QtShell : public shell::Shell {
  public:
   shell::PItemIdList BrowseForFolder(const shell::TBrowseInfo& info) override;
 };
 
-// Makes a process-wide TQtShell the installed shell.
+// Makes a process-wide QtShell the installed shell.
 void InstallQtShell();
 
 // Installs everything the window needs of the Qt platform: the error box

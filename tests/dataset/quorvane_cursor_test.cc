@@ -164,7 +164,7 @@ TEST_F(CursorTest, AMessageGridHasNoRecordBeyondItsMessage) {
   EXPECT_EQ(ds_->CurrentRecord(), 0);
 }
 
-class FieldListener : public TDataSetListener {
+class FieldListener : public DataSetListener {
  public:
   std::vector<std::string> changed;
   void FieldChanged(TDataSet&, TField& f) override { changed.push_back(f.FieldName()); }

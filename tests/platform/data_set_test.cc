@@ -21,7 +21,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 using testing::FakeDataSet;
 
-class Listener : public TDataSetListener {
+class Listener : public DataSetListener {
  public:
   std::vector<std::string> heard;
   void DataSetOpened(TDataSet&) override { heard.push_back("opened"); }

@@ -15,7 +15,7 @@ namespace {
 using testing::FakeDataSet;
 
 // Counts the scroll events a dataset sends, beside the source under test.
-struct ScrollCounter : TDataSetListener {
+struct ScrollCounter : DataSetListener {
   int scrolls = 0;
   void DataSetScrolled(TDataSet&) override { ++scrolls; }
 };

@@ -55,8 +55,8 @@ class ShellDialogTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::string root_;
   QWidget owner_;
-  TQtShell qt_shell_;
-  shell::TScopedShell installed_{qt_shell_};
+  QtShell qt_shell_;
+  shell::ScopedShell installed_{qt_shell_};
 };
 
 TEST_F(ShellDialogTest, OpensOnTheFolderAndReturnsTheChosenOne) {

@@ -5,64 +5,64 @@
 namespace qv::shell {
 
 // The open dialog: records each message and keeps the state it sets.
-class TScriptedShell::Window : public TBrowseWindow {
+class ScriptedShell::Window : public BrowseWindow {
  public:
-  explicit Window(TScriptedShell& shell) : shell_(shell) {}
+  explicit Window(ScriptedShell& shell) : shell_(shell) {}
 
   intptr_t Perform(uint32_t message, intptr_t wparam,
-                   const TMessageParam& lparam) override {
-    shell_.Sent.push_back({message, wparam, lparam});
+                   const MessageParam& lparam) override {
+    shell_.sent.push_back({message, wparam, lparam});
     const std::string* text = std::get_if<std::string>(&lparam);
     const intptr_t* number = std::get_if<intptr_t>(&lparam);
     switch (message) {
       case BFFM_SETSELECTIONA:
-        if (text) shell_.Selection = *text;
+        if (text) shell_.selection = *text;
         break;
       case BFFM_ENABLEOK:
-        if (number) shell_.OkEnabled = *number != 0;
+        if (number) shell_.ok_enabled = *number != 0;
         break;
       case BFFM_SETSTATUSTEXTA:
-        if (text) shell_.StatusText = *text;
+        if (text) shell_.status_text = *text;
         break;
     }
     return 0;
   }
 
  private:
-  TScriptedShell& shell_;
+  ScriptedShell& shell_;
 };
 
-void TScriptedShell::Select(const std::string& path) {
+void ScriptedShell::Select(const std::string& path) {
   SelectItem({path, path});
 }
 
-void TScriptedShell::SelectItem(TItemIdList item) {
+void ScriptedShell::SelectItem(TItemIdList item) {
   selections_.push_back(std::move(item));
 }
 
-void TScriptedShell::Choose(const std::string& path) {
+void ScriptedShell::Choose(const std::string& path) {
   ChooseItem({path, path});
 }
 
-void TScriptedShell::ChooseItem(TItemIdList item) {
+void ScriptedShell::ChooseItem(TItemIdList item) {
   choice_ = std::move(item);
 }
 
-PItemIdList TScriptedShell::BrowseForFolder(const TBrowseInfo& info) {
-  ++DialogCount;
-  LastInfo = info;
-  Selection.clear();
-  OkEnabled = true;
-  StatusText.clear();
+PItemIdList ScriptedShell::BrowseForFolder(const TBrowseInfo& info) {
+  ++dialog_count;
+  last_info = info;
+  selection.clear();
+  ok_enabled = true;
+  status_text.clear();
   Window window(*this);
   if (info.Callback) {
     info.Callback(window, BFFM_INITIALIZED, nullptr, info.Data);
     for (const TItemIdList& item : selections_) {
-      if (!item.Path.empty()) Selection = item.Path;
+      if (!item.Path.empty()) selection = item.Path;
       info.Callback(window, BFFM_SELCHANGED, &item, info.Data);
     }
   }
-  if (WhileOpen) WhileOpen(window);
+  if (while_open) while_open(window);
   if (!choice_) return nullptr;
   if (info.DisplayName) *info.DisplayName = choice_->DisplayName;
   return std::make_unique<TItemIdList>(*choice_);

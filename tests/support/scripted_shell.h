@@ -17,13 +17,13 @@
 
 namespace qv::shell {
 
-class TScriptedShell : public TShell {
+class ScriptedShell : public Shell {
  public:
-  struct TSentMessage {
-    uint32_t Message = 0;
-    intptr_t WParam = 0;
-    TMessageParam LParam;
-    bool operator==(const TSentMessage&) const = default;
+  struct SentMessage {
+    uint32_t message = 0;
+    intptr_t wparam = 0;
+    MessageParam lparam;
+    bool operator==(const SentMessage&) const = default;
   };
 
   // ---- The script -----------------------------------------------------------
@@ -40,21 +40,21 @@ class TScriptedShell : public TShell {
   // Closes the dialog with Cancel.
   void Cancel() { choice_.reset(); }
   // Runs while the dialog is open, after the scripted selections.
-  std::function<void(TBrowseWindow&)> WhileOpen;
+  std::function<void(BrowseWindow&)> while_open;
 
   // ---- What happened --------------------------------------------------------
 
-  int DialogCount = 0;
+  int dialog_count = 0;
   // The description of the last dialog shown; its pointers are those of
   // the call and are not to be followed afterwards.
-  TBrowseInfo LastInfo;
+  TBrowseInfo last_info;
   // Every message sent to any dialog, in order.
-  std::vector<TSentMessage> Sent;
+  std::vector<SentMessage> sent;
   // The state the messages left: the folder selected, whether OK is
   // enabled (it starts enabled) and the status line.
-  std::string Selection;
-  bool OkEnabled = true;
-  std::string StatusText;
+  std::string selection;
+  bool ok_enabled = true;
+  std::string status_text;
 
   PItemIdList BrowseForFolder(const TBrowseInfo& info) override;
 

@@ -12,8 +12,8 @@
 namespace qv {
 namespace {
 
-using shell::TScriptedShell;
-using Sent = TScriptedShell::TSentMessage;
+using shell::ScriptedShell;
+using Sent = ScriptedShell::SentMessage;
 
 class FolderBrowserTest : public ::testing::Test {
  protected:
@@ -23,8 +23,8 @@ class FolderBrowserTest : public ::testing::Test {
   }
 
   QWidget owner_;
-  TScriptedShell shell_;
-  shell::TScopedShell installed_{shell_};
+  ScriptedShell shell_;
+  shell::ScopedShell installed_{shell_};
 };
 
 TEST_F(FolderBrowserTest, ANewPickerHasTheDefaultTitleNoFlagsAndNoFolder) {
@@ -33,7 +33,7 @@ TEST_F(FolderBrowserTest, ANewPickerHasTheDefaultTitleNoFlagsAndNoFolder) {
   EXPECT_TRUE(picker.BrowseFlags().Empty());
   EXPECT_EQ(picker.Folder(), "");
   EXPECT_FALSE(picker.OnChangeFolder());
-  EXPECT_EQ(picker.OwnerHandle(), static_cast<shell::TWindowHandle>(&owner_));
+  EXPECT_EQ(picker.OwnerHandle(), static_cast<shell::WindowHandle>(&owner_));
 }
 
 TEST_F(FolderBrowserTest, OnlyAWidgetCanOwnAPicker) {
@@ -64,7 +64,7 @@ TEST_F(FolderBrowserTest, FlagsMapToTheDialogFlags) {
     TFolderBrowser picker(&owner_);
     picker.SetBrowseFlags(c.flags);
     picker.Execute();
-    EXPECT_EQ(shell_.LastInfo.Flags, c.dialog) << int(c.flags.Byte());
+    EXPECT_EQ(shell_.last_info.Flags, c.dialog) << int(c.flags.Byte());
   }
   // One byte, bit n for the member of ordinal n.
   EXPECT_EQ((TBrowseFlags{F::bfDirsOnly, F::bfStatusText}).Byte(), 0x0C);
@@ -76,14 +76,14 @@ TEST_F(FolderBrowserTest, ExecuteDescribesTheDialogAndOpensItOnFolder) {
   picker.SetTitle("Pick a database");
   picker.SetFolder("/data/testdb/");
   EXPECT_FALSE(picker.Execute());
-  EXPECT_EQ(shell_.DialogCount, 1);
-  EXPECT_EQ(shell_.LastInfo.Owner, picker.OwnerHandle());
-  EXPECT_EQ(shell_.LastInfo.Root, nullptr);
-  EXPECT_EQ(shell_.LastInfo.Title, "Pick a database");
-  EXPECT_NE(shell_.LastInfo.Callback, nullptr);
-  EXPECT_EQ(shell_.LastInfo.Data, 0);
-  EXPECT_EQ(shell_.Sent, std::vector<Sent>{Initial("/data/testdb/")});
-  EXPECT_EQ(shell_.Selection, "/data/testdb/");
+  EXPECT_EQ(shell_.dialog_count, 1);
+  EXPECT_EQ(shell_.last_info.Owner, picker.OwnerHandle());
+  EXPECT_EQ(shell_.last_info.Root, nullptr);
+  EXPECT_EQ(shell_.last_info.Title, "Pick a database");
+  EXPECT_NE(shell_.last_info.Callback, nullptr);
+  EXPECT_EQ(shell_.last_info.Data, 0);
+  EXPECT_EQ(shell_.sent, std::vector<Sent>{Initial("/data/testdb/")});
+  EXPECT_EQ(shell_.selection, "/data/testdb/");
   EXPECT_EQ(InitialFolder, "/data/testdb/");
 }
 
@@ -93,7 +93,7 @@ TEST_F(FolderBrowserTest, AnInitialFolderOfAnyLengthIsSentWhole) {
   TFolderBrowser picker(&owner_);
   picker.SetFolder(deep);
   picker.Execute();
-  EXPECT_EQ(shell_.Sent, std::vector<Sent>{Initial(deep)});
+  EXPECT_EQ(shell_.sent, std::vector<Sent>{Initial(deep)});
 }
 
 TEST_F(FolderBrowserTest, CancelKeepsFolderAndChoosingSetsIt) {
@@ -143,9 +143,9 @@ TEST_F(FolderBrowserTest, TheChangeHandlerDrivesOkAndTheStatusLine) {
       {shell::BFFM_SETSTATUSTEXTA, 1, std::string("About /open")},
       {shell::BFFM_SETSTATUSTEXTA, -1, std::string("About /note")},
   };
-  EXPECT_EQ(shell_.Sent, expected);
-  EXPECT_TRUE(shell_.OkEnabled);
-  EXPECT_EQ(shell_.StatusText, "About /note");
+  EXPECT_EQ(shell_.sent, expected);
+  EXPECT_TRUE(shell_.ok_enabled);
+  EXPECT_EQ(shell_.status_text, "About /note");
 }
 
 TEST_F(FolderBrowserTest, WithoutAHandlerASelectionSendsNothing) {
@@ -154,7 +154,7 @@ TEST_F(FolderBrowserTest, WithoutAHandlerASelectionSendsNothing) {
   shell_.Select("/x/y");
   shell_.Select("/z");
   picker.Execute();
-  EXPECT_EQ(shell_.Sent, std::vector<Sent>{Initial("/x/")});
+  EXPECT_EQ(shell_.sent, std::vector<Sent>{Initial("/x/")});
 }
 
 TEST_F(FolderBrowserTest, EachExecuteSetsTheSharedStateAndLeavesIt) {
@@ -176,8 +176,8 @@ TEST_F(FolderBrowserTest, EachExecuteSetsTheSharedStateAndLeavesIt) {
 }
 
 TEST_F(FolderBrowserTest, WithoutAShellExecuteRaises) {
-  shell::TShell* none = nullptr;
-  shell::TShell* previous = shell::SetShell(none);
+  shell::Shell* none = nullptr;
+  shell::Shell* previous = shell::SetShell(none);
   TFolderBrowser picker(&owner_);
   EXPECT_THROW(picker.Execute(), InOutError);
   shell::SetShell(previous);
