@@ -1,21 +1,35 @@
 #include "app/workbench/form1.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QVBoxLayout>
+#include <chrono>
+#include <optional>
 
 #include "app/workbench/folder_browser.h"
 #include "app/workbench/page_control.h"
 #include "app/workbench/panel.h"
+#include "app/workbench/result_copy.h"
+#include "app/workbench/script_text.h"
+#include "app/workbench/sql_highlighter.h"
+#include "app/workbench/status_line.h"
 #include "platform/application.h"
+#include "platform/file_replace.h"
 #include "platform/file_system.h"
 #include "platform/program_folder.h"
 #include "platform/qt/data_source.h"
@@ -44,6 +58,17 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The statement that reported the run's first error (PENDING: the
+// dataset's own FirstFailure).
+struct Failure {
+  int number = 0;
+  size_t begin = 0;
+  size_t end = 0;
+};
+std::optional<Failure> FirstFailureOf(const TQuorvane&) {
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string QueryFileName(int index) {
@@ -68,9 +93,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   setFont(font);
-  // Outer position 156, 73; client area 525 x 424.
+  // Outer position 156, 73; client area 525 x 424, and the status line
+  // below it.
   move(156, 73);
-  resize(525, 424);
+  resize(525, 424 + kStatusLineHeight);
 
   // ---- Panel1: the folder box and Browse -----------------------------------
   Panel1 = new TPanel(this, "Panel1", QSize(525, 33));
@@ -156,6 +182,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   form_layout->addWidget(Panel1);
   form_layout->addWidget(Splitter1, 1);
 
+  StatusLine = new QLabel;
+  StatusLine->setObjectName("StatusLine");
+  StatusLine->setFixedHeight(kStatusLineHeight);
+  StatusLine->setContentsMargins(4, 0, 4, 0);
+  StatusLine->setTextFormat(Qt::PlainText);
+  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  form_layout->addWidget(StatusLine, 0);
+
   connect(Button1, &QPushButton::clicked, this,
           [this] { Guarded(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this,
@@ -177,6 +211,27 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
       if (Button2->isEnabled()) Button2->click();
     });
   }
+
+  // Ctrl+S presses Save tabs; Ctrl+Shift+Return runs the selection.
+  auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+  connect(save, &QShortcut::activated, this, [this] { Button4->click(); });
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { Guarded(&TForm1::RunSelection); });
+  }
+
+  // The grid: Ctrl+C copies its selection, its menu copies and exports.
+  auto* copy = new QAction("Copy", DBGrid1);
+  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, [this] { CopySelection(false); });
+  DBGrid1->addAction(copy);
+  DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    GridMenu()->exec(DBGrid1->viewport()->mapToGlobal(at));
+  });
 
   UpdateRunButton();
   Guarded(&TForm1::FormCreate);
@@ -211,18 +266,66 @@ void TForm1::Button2Click() {
   const int index = PageControl1->currentIndex();
   TMemo* memo = TabMemo(index);
   if (!memo) return;
+  if (WarnUnstorable(index, 0, memo->document()->characterCount() - 1,
+                     "the engine's 8-bit text cannot hold. Nothing was run"))
+    return;
+  RunScript(index, memo->Text(), 0);
+}
+
+void TForm1::RunSelection() {
+  const int index = PageControl1->currentIndex();
+  TMemo* memo = TabMemo(index);
+  if (!memo || !Button2->isEnabled()) return;
+  const QTextCursor cursor = memo->textCursor();
+  if (!cursor.hasSelection()) {
+    StatusLine->setText("Nothing is selected to run");
+    return;
+  }
+  const int from = cursor.selectionStart();
+  const int to = cursor.selectionEnd();
+  if (WarnUnstorable(index, from, to,
+                     "the engine's 8-bit text cannot hold. Nothing was run"))
+    return;
+  const std::string text = memo->Text();
+  const size_t begin = ByteOfPlace(*memo, from);
+  const size_t end = ByteOfPlace(*memo, to);
+  RunScript(index, text.substr(begin, end - begin), from);
+}
+
+void TForm1::RunScript(int index, const std::string& sql, int start) {
+  TMemo* memo = TabMemo(index);
   RefreshCaption(index);
-  {
+  const auto began = std::chrono::steady_clock::now();
+  try {
     WaitCursor wait;
     Quorvane1->Close();
     Quorvane1->DataBase = FromQString(Edit1->text());
-    Quorvane1->Sql = memo->Text();
+    Quorvane1->Sql = sql;
     Quorvane1->Open();
+  } catch (...) {
+    StatusLine->setText("The result of the run could not be opened");
+    throw;
   }
+  const auto took = std::chrono::steady_clock::now() - began;
   Memo1->SetText(Quorvane1->LogText());
   Button5->setEnabled(Quorvane1->UpdateUndo());
+
+  RunFacts facts;
+  facts.has_result = Quorvane1->FieldCount() > 0;
+  facts.records = facts.has_result ? Quorvane1->RecordCount() : 0;
+  facts.milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  if (const TStrGrid* grid = Quorvane1->ResultGrid(); grid && !grid->BackupFile.empty())
+    facts.changed_table = grid->TableFile;
+  facts.undo_available = Button5->isEnabled();
+  facts.error = Quorvane1->LastError();
+  if (const auto failure = FirstFailureOf(*Quorvane1))
+    facts.failed_statement = failure->number;
+  StatusLine->setText(RunStatus(facts));
+
   const std::string error = Quorvane1->LastError();
   if (!error.empty()) {
+    SelectFirstFailure(memo, sql, start);
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
                     ToQString(error), QMessageBox::Ok, this);
     box.setObjectName("LastErrorBox");
@@ -231,18 +334,177 @@ void TForm1::Button2Click() {
   }
 }
 
+void TForm1::SelectFirstFailure(TMemo* memo, const std::string& sql, int start) {
+  const auto failure = FirstFailureOf(*Quorvane1);
+  if (!memo || !failure) return;
+  QTextCursor cursor(memo->document());
+  cursor.setPosition(PlaceOfByte(sql, failure->begin, start));
+  cursor.setPosition(PlaceOfByte(sql, failure->end, start), QTextCursor::KeepAnchor);
+  memo->setTextCursor(cursor);
+  memo->ensureCursorVisible();
+}
+
+bool TForm1::WarnUnstorable(int index, int from, int to, const QString& what_cannot) {
+  TMemo* memo = TabMemo(index);
+  if (!memo) return false;
+  const QString text = memo->document()->toRawText().mid(from, to - from);
+  auto found = FindUnstorable(text);
+  if (!found) return false;
+  const int place = from + found->position;
+  found->line = memo->document()->findBlock(place).blockNumber() + 1;
+  PageControl1->setCurrentIndex(index);
+  QTextCursor cursor(memo->document());
+  cursor.setPosition(place);
+  cursor.setPosition(place + found->length, QTextCursor::KeepAnchor);
+  memo->setTextCursor(cursor);
+  memo->ensureCursorVisible();
+  const QString where = QString("Tab %1 (%2): ")
+                            .arg(index + 1)
+                            .arg(ToQString("query" + std::to_string(index) + ".sql"));
+  const QString message = where + UnstorableText(*found, what_cannot) + ".";
+  StatusLine->setText(message);
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
+                  QMessageBox::Ok, this);
+  box.setObjectName("UnstorableBox");
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+  return true;
+}
+
 void TForm1::Button3Click() {
   AddQueryTab("Empty");
 }
 
 void TForm1::Button4Click() {
-  for (int n = 0; n < PageControl1->count(); ++n)
-    TabMemo(n)->SaveToFile(QueryFileName(n));
+  SaveTabs();
+}
+
+bool TForm1::SaveTabs() {
+  // Nothing is written while any tab holds a character its file cannot.
+  for (int n = 0; n < PageControl1->count(); ++n) {
+    TMemo* memo = TabMemo(n);
+    if (WarnUnstorable(n, 0, memo->document()->characterCount() - 1,
+                       "an 8-bit query file cannot hold. Nothing was saved"))
+      return false;
+  }
+  const int tabs = PageControl1->count();
+  int saved = 0;
+  try {
+    for (int n = 0; n < tabs; ++n) {
+      TabMemo(n)->SaveToFile(QueryFileName(n));
+      ++saved;
+    }
+  } catch (...) {
+    StatusLine->setText(
+        SaveStatus(saved, tabs, "query" + std::to_string(saved) + ".sql"));
+    throw;
+  }
+  StatusLine->setText(SaveStatus(saved, tabs, ""));
+  return true;
 }
 
 void TForm1::Button5Click() {
+  const std::string table = Quorvane1->UndoTable();
   Quorvane1->Undo();
   Button5->setEnabled(Quorvane1->UpdateUndo());
+  StatusLine->setText(UndoStatus(table, Button5->isEnabled()));
+}
+
+bool TForm1::HasUnsavedTabs() const {
+  for (int n = 0; n < PageControl1->count(); ++n) {
+    const std::string file = QueryFileName(n);
+    if (!FileExists(file)) return true;
+    try {
+      if (TMemo::FileText(file) != TabMemo(n)->Text()) return true;
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!HasUnsavedTabs()) {
+    event->accept();
+    return;
+  }
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                  "Some query tabs differ from their query files.", QMessageBox::NoButton,
+                  this);
+  box.setObjectName("CloseBox");
+  box.setInformativeText("Save tabs before closing?");
+  QPushButton* save = box.addButton("Save tabs", QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  bool close = box.clickedButton() == discard;
+  if (box.clickedButton() == save) {
+    // A save that fails, or warns and writes nothing, keeps the window.
+    try {
+      close = SaveTabs();
+    } catch (...) {
+      HandleException();
+    }
+  }
+  if (close) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TForm1::CopySelection(bool titles) {
+  const QString text = SelectionAsTsv(*DBGrid1, titles || WholeRowsSelected(*DBGrid1));
+  if (text.isEmpty()) return;
+  QApplication::clipboard()->setText(text);
+}
+
+void TForm1::ExportResult(const std::string& path) {
+  const std::string bytes = ResultAsCsv(*DataSource1);
+  ReplaceFile(path, [&bytes](TextWriter& writer) { writer.WriteRaw(bytes); });
+  const int records = DataSource1->rowCount();
+  StatusLine->setText(QString("Exported %1 %2 to %3")
+                          .arg(records)
+                          .arg(records == 1 ? "record" : "records")
+                          .arg(QFile::decodeName(path.c_str())));
+}
+
+void TForm1::ExportResultAs() {
+  QFileDialog dialog(this, "Export result as CSV");
+  dialog.setObjectName("ExportDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter("CSV files (*.csv)");
+  dialog.setDefaultSuffix("csv");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  ExportResult(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+}
+
+std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
+  std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+  menu->addSeparator();
+  QAction* run =
+      menu->addAction("Run selection", this, [this] { Guarded(&TForm1::RunSelection); });
+  run->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
+  run->setEnabled(memo->textCursor().hasSelection() && Button2->isEnabled());
+  return menu;
+}
+
+std::unique_ptr<QMenu> TForm1::GridMenu() {
+  auto menu = std::make_unique<QMenu>();
+  const bool selected =
+      DBGrid1->selectionModel() && DBGrid1->selectionModel()->hasSelection();
+  QAction* copy = menu->addAction("Copy", this, [this] { CopySelection(false); });
+  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  copy->setEnabled(selected);
+  menu->addAction("Copy with titles", this, [this] { CopySelection(true); })
+      ->setEnabled(selected);
+  menu->addSeparator();
+  menu->addAction("Export result as CSV\u2026", this,
+                  [this] { RunHandler([this] { ExportResultAs(); }); })
+      ->setEnabled(DataSource1->columnCount() > 0);
+  return menu;
 }
 
 TMemo* TForm1::TabMemo(int index) const {
@@ -271,6 +533,11 @@ TMemo* TForm1::AddQueryTab(const QString& caption) {
   layout->addWidget(memo);
   // Tab leaves the memo for the next part of the window.
   memo->setTabChangesFocus(true);
+  new SqlHighlighter(memo);
+  memo->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(
+      memo, &QWidget::customContextMenuRequested, this,
+      [this, memo](const QPoint& at) { QueryMenu(memo)->exec(memo->mapToGlobal(at)); });
   PageControl1->addTab(sheet, caption);
   UpdateRunButton();
   return memo;

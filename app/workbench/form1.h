@@ -4,6 +4,12 @@
 // and Undo, a read-only grid over the records of the one dataset Quorvane1
 // and a log pane that shows the log after every run.
 //
+// Around those parts: a status line below the log pane (the window is
+// that much taller, so every part keeps its size and place above it), a
+// highlighter in every query memo, Run selection, copy and CSV export of
+// the result, a prompt when closing would lose typed SQL, and a warning
+// before Save tabs or Run would lose characters an 8-bit text cannot hold.
+//
 // The handlers are public so that tests can press the buttons the way the
 // user does; an error a handler raises goes to the application's error
 // handler and the window goes on.
@@ -19,8 +25,11 @@
 #include "platform/qt/db_grid.h"
 #include "platform/qt/memo.h"
 
+class QCloseEvent;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -65,10 +74,28 @@ class TForm1 : public QWidget {
   std::unique_ptr<TQuorvane> Quorvane1;
   std::unique_ptr<TDataSource> DataSource1;
 
+  // The status line below the log pane, and its height.
+  QLabel* StatusLine = nullptr;
+  static constexpr int kStatusLineHeight = 20;
+
   // The memo of tab `index`; nullptr outside the tabs.
   TMemo* TabMemo(int index) const;
 
+  // Runs the active memo's selected text through the steps of Run.
+  void RunSelection();
+  // Copies the grid's selection as tab-separated text; the titles come
+  // first when `titles` or when whole rows are selected.
+  void CopySelection(bool titles);
+  // Writes the whole result, as shown, to the CSV file `path`.
+  void ExportResult(const std::string& path);
+  // The context menus of a query memo and of the grid.
+  std::unique_ptr<QMenu> QueryMenu(TMemo* memo);
+  std::unique_ptr<QMenu> GridMenu();
+  // True when a tab's text differs from its query file, or it has none.
+  bool HasUnsavedTabs() const;
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   // Tab and Shift+Tab follow the window's tab order.
   bool focusNextPrevChild(bool next) override;
@@ -85,6 +112,19 @@ class TForm1 : public QWidget {
   void UpdateRunButton();
   // Runs `handler`, handing any error it raises to the error handler.
   void Guarded(void (TForm1::*handler)());
+
+  // The steps of Run with `sql` as the script; `start` is the place in
+  // tab `index`'s memo where `sql` begins.
+  void RunScript(int index, const std::string& sql, int start);
+  // Selects, in `memo`, the statement that reported the run's first error.
+  void SelectFirstFailure(TMemo* memo, const std::string& sql, int start);
+  // Save tabs; false when it wrote nothing because of a warning.
+  bool SaveTabs();
+  // Warns when places [from, to) of `memo` hold a character an 8-bit text
+  // cannot hold, selecting it; true when it warned.
+  bool WarnUnstorable(int index, int from, int to, const QString& what_cannot);
+  // Asks for a file and exports the result to it.
+  void ExportResultAs();
 };
 
 // The query file of tab `index`: the programs' own folder, "sql/query",

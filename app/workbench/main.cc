@@ -1,37 +1,48 @@
 // The workbench program: creates the main window on the sample database
-// in the programs' own folder and runs the window until it is closed.
+// in the program's folder (or on the folder given as its argument) and
+// runs the window until it is closed. --help and --version print and end
+// the program before any window (or display) is needed.
 #include <QApplication>
-#include <QStringList>
+#include <QLineEdit>
 #include <QTimer>
-#include <cstdio>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/workbench/arguments.h"
 #include "app/workbench/start.h"
+#include "platform/qt/latin1.h"
 #include "platform/qt/shell_dialog.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  // --quit-after SECONDS: the window closes itself that long after it
-  // shows, as if the user closed it, and the program ends with status 0.
-  // Checks of an installed program use it to start and end the window
-  // without a user.
-  int quit_after_ms = -1;
-  const QStringList args = QApplication::arguments();
-  if (const qsizetype at = args.indexOf("--quit-after"); at >= 0) {
-    bool ok = false;
-    const double seconds = at + 1 < args.size() ? args[at + 1].toDouble(&ok) : 0;
-    if (!ok || !(seconds >= 0 && seconds <= 86400)) {
-      std::fputs("quorvane-workbench: --quit-after needs a number of seconds\n", stderr);
-      return 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
+      return qv::app::ParseWorkbenchArguments({argv[0], arg}, std::cout, std::cerr)
+          .exit_status;
     }
-    quit_after_ms = static_cast<int>(seconds * 1000);
   }
+  QApplication application(argc, argv);
+  // What is left once Qt has taken its own options, as the bytes given.
+  std::vector<std::string> args;
+  for (const QString& arg : QApplication::arguments())
+    args.push_back(arg.toLocal8Bit().toStdString());
+  const qv::app::WorkbenchArguments options =
+      qv::app::ParseWorkbenchArguments(args, std::cout, std::cerr);
+  if (options.finished) return options.exit_status;
   // Errors raised in window handlers go to a message box; Browse shows the
   // Qt folder dialog.
   qv::InstallQtPlatform();
   std::unique_ptr<qv::app::TForm1> Form1 = qv::app::CreateMainForm();
   if (!Form1) return 1;
+  // The folder box shows the folder's bytes one character each, as Run
+  // hands them back to the engine.
+  if (!options.folder.empty()) Form1->Edit1->setText(qv::ToQString(options.folder));
   Form1->show();
-  if (quit_after_ms >= 0) QTimer::singleShot(quit_after_ms, Form1.get(), &QWidget::close);
+  // --quit-after: the window closes itself as if the user closed it.
+  if (options.quit_after_ms >= 0)
+    QTimer::singleShot(options.quit_after_ms, Form1.get(), &QWidget::close);
   return application.exec();
 }

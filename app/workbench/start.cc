@@ -27,9 +27,8 @@ std::unique_ptr<TForm1> CreateMainForm() {
   try {
     return std::make_unique<TForm1>();
   } catch (const InOutError& e) {
-    ShowStartError("The log file quorvane.log cannot be created in " +
-                   ProgramFolder() + ", so the workbench cannot start.\n\n" +
-                   e.what());
+    ShowStartError("The log file quorvane.log cannot be created in " + ProgramFolder() +
+                   ", so the workbench cannot start.\n\n" + e.what());
   } catch (const std::exception& e) {
     ShowStartError(std::string("The workbench cannot start.\n\n") + e.what());
   }

@@ -1,6 +1,10 @@
 #include "platform/qt/data_source.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
 
 #include "platform/qt/latin1.h"
 
@@ -61,6 +65,8 @@ void TDataSource::Reset() {
   columns_ = 0;
   numbered_ = false;
   current_row_ = -1;
+  order_.clear();
+  place_.clear();
   if (data_set_ && data_set_->Active() && data_set_->FieldCount() > 0) {
     try {
       columns_ = data_set_->FieldCount();
@@ -166,9 +172,11 @@ void TDataSource::Report(std::exception_ptr error) const {
   });
 }
 
-void TDataSource::SetCurrentRow(int row) {
-  if (!data_set_ || !numbered_ || row < 0 || row >= rows_ || row == current_row_) return;
-  const int old = current_row_;
+void TDataSource::SetCurrentRow(int shown) {
+  if (!data_set_ || !numbered_ || shown < 0 || shown >= rows_) return;
+  const int row = RecordOf(shown);
+  if (row == current_row_) return;
+  const int old = RowOf(current_row_);
   {
     MovingGuard guard(moving_);
     try {
@@ -178,8 +186,9 @@ void TDataSource::SetCurrentRow(int row) {
     }
   }
   current_row_ = CursorRow();
+  const int now = RowOf(current_row_);
   if (old >= 0) emit headerDataChanged(Qt::Vertical, old, old);
-  if (current_row_ >= 0) emit headerDataChanged(Qt::Vertical, current_row_, current_row_);
+  if (now >= 0) emit headerDataChanged(Qt::Vertical, now, now);
 }
 
 int TDataSource::rowCount(const QModelIndex& parent) const {
@@ -193,7 +202,7 @@ int TDataSource::columnCount(const QModelIndex& parent) const {
 QVariant TDataSource::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || !data_set_) return QVariant();
   if (index.row() >= rows_ || index.column() >= columns_) return QVariant();
-  const std::string& value = RowAt(index.row())[size_t(index.column())];
+  const std::string& value = RowAt(RecordOf(index.row()))[size_t(index.column())];
   return ToQString(value);
 }
 
@@ -209,7 +218,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation,
       return QVariant();
     }
   }
-  return section == current_row_ ? kCurrentMark : QString();
+  return section >= 0 && section == CurrentRow() ? kCurrentMark : QString();
 }
 
 Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {
@@ -235,9 +244,11 @@ void TDataSource::DataSetScrolled(TDataSet&) {
     Report(std::current_exception());
   }
   if (current_row_ == old) return;
-  if (old >= 0) emit headerDataChanged(Qt::Vertical, old, old);
-  if (current_row_ >= 0) emit headerDataChanged(Qt::Vertical, current_row_, current_row_);
-  emit CurrentRowChanged(current_row_);
+  const int old_shown = RowOf(old);
+  const int now = RowOf(current_row_);
+  if (old_shown >= 0) emit headerDataChanged(Qt::Vertical, old_shown, old_shown);
+  if (now >= 0) emit headerDataChanged(Qt::Vertical, now, now);
+  emit CurrentRowChanged(now);
 }
 
 void TDataSource::FieldChanged(TDataSet&, TField& field) {
@@ -250,7 +261,94 @@ void TDataSource::FieldChanged(TDataSet&, TField& field) {
   for (int c = 0; c < columns_; ++c) {
     if (&data_set_->Fields(c) == &field) first = last = c;
   }
-  emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole});
+  emit dataChanged(index(RowOf(row), first), index(RowOf(row), last), {Qt::DisplayRole});
+}
+
+std::vector<std::string> TDataSource::RowValues(int row) const {
+  if (!data_set_ || row < 0 || row >= rows_) return {};
+  return RowAt(RecordOf(row));
+}
+
+std::string TDataSource::ColumnTitle(int column) const {
+  if (!data_set_ || column < 0 || column >= columns_) return std::string();
+  try {
+    return data_set_->Fields(column).FieldName();
+  } catch (...) {
+    Report(std::current_exception());
+    return std::string();
+  }
+}
+
+namespace {
+
+// A value that is a whole decimal number, as a double; nothing otherwise.
+std::optional<double> NumberOf(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  const char first = value[0];
+  if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' ||
+        first == '.'))
+    return std::nullopt;
+  const char* begin = value.data() + (first == '+' ? 1 : 0);
+  double number = 0;
+  const auto [end, error] = std::from_chars(begin, value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+void TDataSource::sort(int column, Qt::SortOrder order) {
+  std::vector<int> records;
+  if (data_set_ && column >= 0 && column < columns_ && rows_ > 1) {
+    // The column's values, read record by record; the cursor goes back to
+    // where it was after each read.
+    struct Key {
+      std::optional<double> number;
+      std::string text;
+    };
+    std::vector<Key> keys(static_cast<size_t>(rows_));
+    try {
+      for (int r = 0; r < rows_; ++r) {
+        Row values = ReadRow(r);
+        std::string& text = keys[size_t(r)].text;
+        if (size_t(column) < values.size()) text = std::move(values[size_t(column)]);
+        keys[size_t(r)].number = NumberOf(text);
+      }
+    } catch (...) {
+      Report(std::current_exception());
+      return;
+    }
+    records.resize(size_t(rows_));
+    for (int r = 0; r < rows_; ++r) records[size_t(r)] = r;
+    auto less = [&keys](int a, int b) {
+      const Key& x = keys[size_t(a)];
+      const Key& y = keys[size_t(b)];
+      if (x.number && y.number) return *x.number < *y.number;
+      if (x.number || y.number) return bool(x.number);
+      return x.text < y.text;
+    };
+    if (order == Qt::AscendingOrder) {
+      std::stable_sort(records.begin(), records.end(), less);
+    } else {
+      std::stable_sort(records.begin(), records.end(),
+                       [&less](int a, int b) { return less(b, a); });
+    }
+  }
+
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> before_records;
+  before_records.reserve(size_t(before.size()));
+  for (const QModelIndex& index : before) before_records.push_back(RecordOf(index.row()));
+  order_ = std::move(records);
+  place_.assign(order_.size(), 0);
+  for (size_t row = 0; row < order_.size(); ++row) place_[size_t(order_[row])] = int(row);
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i)
+    after.append(index(RowOf(before_records[size_t(i)]), before[i].column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 }  // namespace qv

@@ -16,7 +16,9 @@ constexpr int kWidestStart = 40;
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Ranges of cells, whole rows (their indicators), everything (the
+  // corner); a column title sorts the rows shown instead of selecting.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setShowGrid(true);
   setWordWrap(false);
@@ -30,6 +32,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setMinimumWidth(
       fontMetrics().horizontalAdvance(QStringLiteral("MM")));
   verticalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  horizontalHeader()->setSortIndicatorShown(true);
+  setSortingEnabled(true);
 }
 
 void TDBGrid::SetDataSource(TDataSource* source) {
@@ -39,6 +44,8 @@ void TDBGrid::SetDataSource(TDataSource* source) {
   setModel(source);
   if (!source) return;
   reset_connection_ = connect(source, &QAbstractItemModel::modelReset, this, [this] {
+    // A new result shows in the dataset's order.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     FitColumns();
     ShowCurrentRow(source_->CurrentRow());
   });

@@ -2,6 +2,8 @@
 // the field names as column titles, a row indicator column on the left,
 // columns the user can resize, row and column lines, and no editing. The
 // grid's current row and the dataset's current record follow each other.
+// It selects ranges of cells and whole rows; a click on a column title
+// shows the rows sorted by that column, a second click the other way.
 #pragma once
 
 #include <QTableView>

@@ -60,7 +60,7 @@ std::vector<std::string> TMemo::Lines() const {
   return lines;
 }
 
-void TMemo::LoadFromFile(const std::string& path) {
+std::string TMemo::FileText(const std::string& path) {
   TextReader reader(path);
   std::string text;
   std::string line;
@@ -69,7 +69,11 @@ void TMemo::LoadFromFile(const std::string& path) {
     text += "\r\n";
   }
   reader.Close();
-  SetText(text);
+  return text;
+}
+
+void TMemo::LoadFromFile(const std::string& path) {
+  SetText(FileText(path));
 }
 
 void TMemo::SaveToFile(const std::string& path) const {

@@ -31,6 +31,8 @@ class TMemo : public QPlainTextEdit {
   // followed by CR LF. Raises InOutError naming the file when it cannot be
   // read; the text is then unchanged.
   void LoadFromFile(const std::string& path);
+  // The text LoadFromFile would give for the file; raises as it does.
+  static std::string FileText(const std::string& path);
   // Writes every line followed by CR LF, replacing the file through a
   // scratch file put on disk first, so that a failure keeps the old file
   // whole. Raises InOutError naming the file when it cannot be written.

@@ -1,6 +1,7 @@
 // The window's parts: names, classes, texts and hints, sizes and positions,
 // what stretches when the window or a splitter moves, the tab order and
 // the default button.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -106,7 +107,9 @@ class FormLayoutTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.objectName(), QString("Form1"));
     QCOMPARE(form.windowTitle(), QString("Form1"));
-    QCOMPARE(form.size(), QSize(525, 424));
+    // The described client area, then the status line below it.
+    QCOMPARE(form.size(), QSize(525, 424 + TForm1::kStatusLineHeight));
+    QCOMPARE(form.StatusLine->geometry(), QRect(0, 424, 525, TForm1::kStatusLineHeight));
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(form.Panel1->geometry(), QRect(0, 0, 525, 33));
     QCOMPARE(form.Edit1->geometry(), QRect(80, 7, 437, 21));
@@ -127,6 +130,7 @@ class FormLayoutTest : public QObject {
     const int memo_top = form.Memo1->mapTo(&form, QPoint(0, 0)).y();
     QCOMPARE(grid_top, 33 + 152 + 3);
     QCOMPARE(memo_top, grid_top + 165 + 3);
+    QCOMPARE(memo_top + 68, form.StatusLine->y());
   }
 
   void ResizingStretchesTheBoxAndTheGrid() {
@@ -134,7 +138,7 @@ class FormLayoutTest : public QObject {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.resize(725, 524);
+    form.resize(725, 524 + TForm1::kStatusLineHeight);
     QTRY_COMPARE(form.DBGrid1->height(), 265);
     QCOMPARE(form.Edit1->geometry(), QRect(80, 7, 637, 21));
     QCOMPARE(form.Button1->geometry(), QRect(8, 8, 62, 20));

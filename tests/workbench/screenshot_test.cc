@@ -46,7 +46,8 @@ class ScreenshotTest : public QObject {
     QCoreApplication::processEvents();
 
     const QImage image = form.grab().toImage();
-    QCOMPARE(image.size() / image.devicePixelRatio(), QSize(525, 424));
+    QCOMPARE(image.size() / image.devicePixelRatio(),
+             QSize(525, 424 + TForm1::kStatusLineHeight));
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 2) {
       for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));

@@ -1,0 +1,151 @@
+#include "app/workbench/sql_highlighter.h"
+
+#include <QHelpEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolTip>
+#include <algorithm>
+#include <functional>
+
+#include "platform/qt/latin1.h"
+
+namespace qv::app {
+namespace {
+
+QTextCharFormat Format(const QColor& colour, bool bold = false, bool italic = false) {
+  QTextCharFormat format;
+  format.setForeground(colour);
+  if (bold) format.setFontWeight(QFont::Bold);
+  format.setFontItalic(italic);
+  return format;
+}
+
+QString Upper(const std::string& word) {
+  std::string upper = word;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return ToQString(upper);
+}
+
+}  // namespace
+
+SqlHighlighter::SqlHighlighter(QPlainTextEdit* memo)
+    : QSyntaxHighlighter(static_cast<QObject*>(memo)), memo_(memo) {
+  formats_[int(SqlClass::kComment)] = Format(QColor(0x6a, 0x73, 0x7d), false, true);
+  formats_[int(SqlClass::kKeyword)] = Format(QColor(0x00, 0x3f, 0xa8), true);
+  formats_[int(SqlClass::kDoubleQuoted)] = Format(QColor(0x8a, 0x2b, 0x8e));
+  formats_[int(SqlClass::kSingleQuoted)] = Format(QColor(0x1b, 0x6e, 0x20));
+  QTextCharFormat piece = Format(QColor(0xa3, 0x4a, 0x00), true);
+  piece.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  piece.setUnderlineColor(QColor(0xe0, 0x7b, 0x00));
+  formats_[int(SqlClass::kKeywordPiece)] = piece;
+  QTextCharFormat splitter = Format(QColor(0xc0, 0x00, 0x00), true);
+  splitter.setBackground(QColor(0xff, 0xe4, 0xb0));
+  formats_[int(SqlClass::kSplitter)] = splitter;
+  QTextCharFormat dropped = Format(QColor(0x90, 0x90, 0x90));
+  dropped.setFontStrikeOut(true);
+  formats_[int(SqlClass::kDropped)] = dropped;
+  // Heard before the highlighter's own handler, which colours the changed
+  // lines at once and must see the new classification.
+  connect(memo->document(), &QTextDocument::contentsChange, this,
+          [this] { stale_ = true; });
+  setDocument(memo->document());
+  memo->viewport()->installEventFilter(this);
+}
+
+void SqlHighlighter::Refresh() {
+  if (!stale_) return;
+  stale_ = false;
+  // One byte per character, as the memo hands its text to the engine (the
+  // raw text: the plain view would make a no-break space a blank); a line
+  // break is one character here, which the classification does not tell
+  // from CR LF.
+  const QString plain = document()->toRawText();
+  text_.assign(size_t(plain.size()), '?');
+  for (qsizetype i = 0; i < plain.size(); ++i) {
+    const char16_t code = plain[i].unicode();
+    if (code < 256) text_[size_t(i)] = char(code);
+    if (code == QChar::ParagraphSeparator || code == QChar::LineSeparator)
+      text_[size_t(i)] = '\n';
+  }
+  spans_ = ClassifySql(text_);
+}
+
+const SqlSpan* SqlHighlighter::SpanAt(int place) {
+  Refresh();
+  if (place < 0) return nullptr;
+  const auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), size_t(place),
+                       [](size_t at, const SqlSpan& span) { return at < span.end; });
+  if (after == spans_.end() || after->begin > size_t(place)) return nullptr;
+  return &*after;
+}
+
+SqlClass SqlHighlighter::ClassAt(int place) {
+  const SqlSpan* span = SpanAt(place);
+  return span ? span->kind : SqlClass::kPlain;
+}
+
+QString SqlHighlighter::ReasonAt(int place) {
+  const SqlSpan* span = SpanAt(place);
+  if (!span) return QString();
+  const std::string word = text_.substr(span->begin, span->end - span->begin);
+  switch (span->kind) {
+    case SqlClass::kKeywordPiece:
+      return QString("Runs as %1: a piece of a keyword is upper-cased").arg(Upper(word));
+    case SqlClass::kSplitter:
+      if (word.find(';') != std::string::npos)
+        return "Ends the statement here, inside the quotes too";
+      return "Cuts the value apart here: an operator character splits a "
+             "single-quoted value";
+    case SqlClass::kDropped:
+      return "Dropped: this double quote is never closed, so what follows "
+             "does not run";
+    case SqlClass::kComment:
+      return "Comment up to the end of the line; \"#\" starts one inside "
+             "quotes too, and the next line joins the text before it";
+    default:
+      return QString();
+  }
+}
+
+void SqlHighlighter::highlightBlock(const QString& text) {
+  Refresh();
+  const int start = currentBlock().position();
+  const size_t begin = size_t(start);
+  const size_t end = begin + size_t(text.size());
+  auto span = std::upper_bound(spans_.begin(), spans_.end(), begin,
+                               [](size_t at, const SqlSpan& s) { return at < s.end; });
+  // The line's marks, placed within the line, make its state: a change
+  // that moves the marks of the next line has that line coloured again,
+  // while one that only shifts later lines along stops here.
+  size_t state = std::hash<size_t>()(text.size());
+  for (; span != spans_.end() && span->begin < end; ++span) {
+    const size_t from = std::max(span->begin, begin);
+    const size_t to = std::min(span->end, end);
+    setFormat(int(from - begin), int(to - from), formats_[int(span->kind)]);
+    state = state * 31 + (from - begin) * 7 + (to - begin) * 13 + size_t(span->kind);
+  }
+  // A mark running on past the line's end counts too.
+  if (span != spans_.end() && span->begin <= end) state = state * 17 + 1;
+  setCurrentBlockState(int(state & 0x3fffffff));
+}
+
+bool SqlHighlighter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && watched == memo_->viewport()) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString reason = ReasonAt(memo_->cursorForPosition(help->pos()).position());
+    if (reason.isEmpty()) {
+      QToolTip::hideText();
+      // The memo's own tool tip is not shown over its text.
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), reason, memo_->viewport());
+    }
+    return true;
+  }
+  return QSyntaxHighlighter::eventFilter(watched, event);
+}
+
+}  // namespace qv::app

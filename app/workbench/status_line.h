@@ -1,0 +1,34 @@
+// The texts of the status line below the log pane: what a run gave and
+// took, what Save tabs and Undo did.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace qv::app {
+
+// What the window knows after a run.
+struct RunFacts {
+  bool has_result = false;  // the result has fields
+  int records = 0;
+  int64_t milliseconds = 0;
+  std::string changed_table;  // the table file this run replaced, if any
+  bool undo_available = false;
+  int failed_statement = 0;  // counted from 1; 0 when none is known
+  std::string error;         // LastError
+};
+
+// "4 records · 12 ms", then what changed ("changed people.xml",
+// "Undo available") or what failed ("statement 2 failed: Error: ...").
+QString RunStatus(const RunFacts& facts);
+
+// "Saved 3 tabs to sql/", or, when tab `saved` could not be written,
+// "Saved 1 of 3 tabs: query1.sql could not be written".
+QString SaveStatus(int saved, int tabs, const std::string& failed_file);
+
+// "Undo put back people.xml", or "Nothing was undone" when the undo
+// state is still there.
+QString UndoStatus(const std::string& table, bool still_undoable);
+
+}  // namespace qv::app
