@@ -3,8 +3,8 @@
 // any window is made, as the runner's do; and --quit-after SECONDS, with
 // which the window closes itself that long after it shows, as if the user
 // closed it (checks of an installed program start and end the window that
-// way, without a user). Anything else is a usage error. Qt's own options (-platform, ...) are taken out by QApplication
-// before these are read.
+// way, without a user). Anything else is a usage error. Qt's own options (-platform, ...)
+// are taken out by QApplication before these are read.
 #pragma once
 
 #include <ostream>

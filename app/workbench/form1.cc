@@ -361,7 +361,7 @@ bool TForm1::WarnUnstorable(int index, int from, int to, const QString& what_can
   const QString where = QString("Tab %1 (%2): ")
                             .arg(index + 1)
                             .arg(ToQString("query" + std::to_string(index) + ".sql"));
-  const QString message = where + UnstorableText(*found, what_cannot) + ".";
+  const QString message = where + UnstorableText(*found, what_cannot);
   StatusLine->setText(message);
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
                   QMessageBox::Ok, this);
@@ -414,8 +414,12 @@ bool TForm1::HasUnsavedTabs() const {
   for (int n = 0; n < PageControl1->count(); ++n) {
     const std::string file = QueryFileName(n);
     if (!FileExists(file)) return true;
+    // What Save tabs would write against what the file holds, both as
+    // lines each ended by CR LF.
+    std::string saved;
+    for (const std::string& line : TabMemo(n)->Lines()) saved += line + "\r\n";
     try {
-      if (TMemo::FileText(file) != TabMemo(n)->Text()) return true;
+      if (TMemo::FileText(file) != saved) return true;
     } catch (const std::exception&) {
       return true;
     }

@@ -1,0 +1,143 @@
+// The status line below the log pane: what a run gave (records, time),
+// what it changed and whether Undo is there, which statement failed; what
+// Save tabs and Undo did. Also Run selection, which runs only the selected
+// text through the steps of Run.
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "platform/qt/error_box.h"
+#include "workbench/workbench_fixture.h"
+
+using qv::app::TForm1;
+using qv::testing::BoxCloser;
+using qv::testing::ExeFolder;
+using qv::testing::PeopleTable;
+
+namespace {
+
+struct Window {
+  ExeFolder exe;
+  std::unique_ptr<TForm1> form;
+  Window() {
+    exe.Write("data/testdb/people.xml", PeopleTable());
+    exe.Write("sql/query0.sql", "SELECT * FROM people\r\n");
+    form = std::make_unique<TForm1>();
+  }
+  qv::TMemo* Memo() const { return form->TabMemo(form->PageControl1->currentIndex()); }
+  QString Status() const { return form->StatusLine->text(); }
+  // The status with the run's time taken out.
+  QString StatusWithoutTime() const {
+    return Status().replace(QRegularExpression(" \u00B7 \\d+ ms"), " \u00B7 T ms");
+  }
+  void Select(int from, int to) {
+    QTextCursor cursor(Memo()->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    Memo()->setTextCursor(cursor);
+  }
+};
+
+}  // namespace
+
+class StatusLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { qv::InstallErrorBox(); }
+
+  void RunSaysWhatItGaveAndChanged_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("status");
+    const QString dot = " \u00B7 ";
+    QTest::newRow("select") << "SELECT * FROM people"
+                            << "3 records" + dot + "T ms";
+    QTest::newRow("one record") << "SELECT name FROM people WHERE age > 40"
+                                << "1 record" + dot + "T ms";
+    QTest::newRow("change") << "DELETE FROM people WHERE age < 20"
+                            << "1 record" + dot + "T ms" + dot + "changed people.xml" +
+                                   dot + "Undo available";
+    QTest::newRow("empty") << ""
+                           << "No result" + dot + "T ms";
+    QTest::newRow("failing") << "SELECT * FROM nobody"
+                             << "1 record" + dot + "T ms" + dot +
+                                    "failed: Error: Unknown word in SQL expression";
+  }
+  void RunSaysWhatItGaveAndChanged() {
+    QFETCH(QString, script);
+    QFETCH(QString, status);
+    Window window;
+    BoxCloser closer;
+    window.Memo()->SetText(script.toStdString());
+    window.form->Button2->click();
+    QCOMPARE(window.StatusWithoutTime(), status);
+  }
+
+  void SaveAndUndoSayWhatTheyDid() {
+    Window window;
+    window.form->Button3->click();
+    window.form->Button4->click();
+    QCOMPARE(window.Status(), QString("Saved 2 tabs to sql/"));
+    window.Memo()->SetText("UPDATE people SET age = 1 WHERE name = 'Cy'");
+    window.form->Button2->click();
+    window.form->Button5->click();
+    QCOMPARE(window.Status(), QString("Undo put back people.xml"));
+    QCOMPARE(window.exe.Read("data/testdb/people.xml"), PeopleTable());
+  }
+
+  void RunSelectionRunsOnlyTheSelectedText() {
+    Window window;
+    window.Memo()->SetText(
+        "DELETE FROM people\r\nSELECT name FROM people WHERE age > 40");
+    // The second line only.
+    window.Select(19, window.Memo()->document()->characterCount() - 1);
+    window.form->RunSelection();
+    QCOMPARE(window.form->Quorvane1->Sql,
+             std::string("SELECT name FROM people WHERE age > 40"));
+    QCOMPARE(window.form->DBGrid1->model()->rowCount(), 1);
+    QCOMPARE(window.exe.Read("data/testdb/people.xml"), PeopleTable());
+    // The run's steps: the caption comes from the whole tab.
+    QCOMPARE(window.form->PageControl1->tabText(0), QString("DELETE FROM "));
+
+    // Without a selection nothing runs; the menu's item is disabled then.
+    window.Select(3, 3);
+    window.form->Quorvane1->Sql.clear();
+    window.form->RunSelection();
+    QCOMPARE(window.form->Quorvane1->Sql, std::string());
+    QCOMPARE(window.Status(), QString("Nothing is selected to run"));
+    std::unique_ptr<QMenu> menu = window.form->QueryMenu(window.Memo());
+    QAction* run = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == "Run selection") run = action;
+    }
+    QVERIFY(run);
+    QVERIFY(!run->isEnabled());
+    window.Select(0, 18);
+    menu = window.form->QueryMenu(window.Memo());
+    for (QAction* action : menu->actions()) {
+      if (action->text() == "Run selection") run = action;
+    }
+    QVERIFY(run->isEnabled());
+  }
+
+  void CtrlShiftReturnRunsTheSelection() {
+    Window window;
+    window.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.Memo()->SetText("SELECT name FROM people; DELETE FROM people");
+    window.Select(0, 23);
+    window.Memo()->setFocus();
+    QTest::keyClick(window.Memo(), Qt::Key_Return,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.form->Quorvane1->Sql, std::string("SELECT name FROM people"));
+    QCOMPARE(window.exe.Read("data/testdb/people.xml"), PeopleTable());
+    // The memo's text is as it was: no line break was typed.
+    QCOMPARE(window.Memo()->Text(),
+             std::string("SELECT name FROM people; DELETE FROM people"));
+  }
+};
+
+QTEST_MAIN(StatusLineTest)
+#include "status_line_test.moc"
