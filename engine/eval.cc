@@ -22,7 +22,8 @@ const StringList& OrEmpty(const StringList* list) {
 
 // The condition's value as written, without the quotes around it: a value
 // that begins with a quote loses its first and its last character, whatever
-// the last one is.
+// the last one is. Unlike StripQuotes, which INSERT and UPDATE use, an
+// unclosed 'abc compares as ab and a closing quote alone stays.
 std::string_view UnquotedValue(std::string_view raw) {
   if (!raw.empty() && (raw[0] == '"' || raw[0] == '\'')) {
     return raw.size() <= 2 ? std::string_view() : raw.substr(1, raw.size() - 2);

@@ -67,9 +67,10 @@ class TStrGrid : public StringList {
     bool record_end = false;  // contains "</RECORD"
     bool closing = false;     // contains "</TABLE"
   };
+  // The values of a block; the raw lines it consumed come from the form
+  // of ReadRecordBlock that fills kept storage.
   struct RecordBlock {
     StringList values;  // always ColCount of them
-    StringList lines;   // the raw lines consumed, the record line first
   };
 
   // The header line for FieldNames, FieldTypes and NextId (no line end).
@@ -79,6 +80,13 @@ class TStrGrid : public StringList {
   // whether there was one. Raises ConvertError for a lastid that is not a
   // whole number (after the names and types have been appended).
   bool ParseHeaderLine(const std::string& line);
+  // An INSERT or UPDATE value without one leading and then one trailing
+  // quote character, each taken only when there (the two need not match).
+  // The engine reads quotes by three rules, each fixed by what scripts and
+  // table files already hold: this one for stored values; the WHERE value
+  // (eval.cc) drops its last character whenever its first is a quote; a
+  // header attribute (table_codec.cc) is the text between its first two
+  // double quotes. They differ on 'abc and abc' and so cannot share one.
   static std::string StripQuotes(std::string_view value);
   static LineKinds ClassifyLine(std::string_view line);
   // Reads the block whose record line `line` was just read from `source`.

@@ -28,7 +28,8 @@ void AppendJoined(std::string& out, const StringList& list) {
 }
 
 // The text between the first and the second double quote; empty when the
-// piece holds fewer than two.
+// piece holds fewer than two. Header attributes only ever use double
+// quotes, so this is not StripQuotes, which takes either kind at the ends.
 std::string QuotedValue(const std::string& piece) {
   size_t open = piece.find('"');
   if (open == std::string::npos) return "";
@@ -265,7 +266,7 @@ TStrGrid::RecordBlock TStrGrid::ReadRecordBlock(TextReader& source,
   struct ToLists {
     RecordBlock block;
     void Value(int, std::string_view value) { block.values.Add(std::string(value)); }
-    void Line(std::string_view l) { block.lines.Add(std::string(l)); }
+    void Line(std::string_view) {}
   } sink;
   sink.block.values.Reserve(ColCount);
   ReadBlock(source, line, &line, ColCount, sink);

@@ -22,7 +22,6 @@ class CharSet {
   }
 
   void Include(unsigned char c) { bits_.set(c); }
-  void Exclude(unsigned char c) { bits_.reset(c); }
   bool Contains(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
   bool Empty() const { return bits_.none(); }
   bool operator==(const CharSet&) const = default;

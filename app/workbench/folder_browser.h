@@ -41,21 +41,12 @@ class TBrowseFlags {
   constexpr TBrowseFlags(std::initializer_list<TBrowseFlag> flags) {
     for (TBrowseFlag f : flags) Include(f);
   }
-  static constexpr TBrowseFlags FromByte(uint8_t bits) {
-    TBrowseFlags set;
-    set.bits_ = bits;
-    return set;
-  }
 
   constexpr uint8_t Byte() const { return bits_; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr bool Contains(TBrowseFlag f) const { return (bits_ & Bit(f)) != 0; }
   constexpr TBrowseFlags& Include(TBrowseFlag f) {
     bits_ = uint8_t(bits_ | Bit(f));
-    return *this;
-  }
-  constexpr TBrowseFlags& Exclude(TBrowseFlag f) {
-    bits_ = uint8_t(bits_ & ~Bit(f));
     return *this;
   }
   constexpr bool operator==(const TBrowseFlags&) const = default;

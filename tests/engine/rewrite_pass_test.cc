@@ -58,12 +58,12 @@ TEST_F(RewritePassTest, CopiesUnhandledLinesAndKeepsTheOldTableAsBackup) {
           return false;
         }
         if (TStrGrid::ClassifyLine(line).record) {
-          std::string record(line);
-          auto block = grid_.ReadRecordBlock(source, record);
+          StringList values;
+          std::string raw;
+          grid_.ReadRecordBlock(source, line, values, &raw);
           ++records;
-          if (block.values.Get(1) == "bob") return true;  // left out
-          for (int i = 0; i < block.lines.Count(); ++i)
-            target.WriteLine(block.lines.Get(i));
+          if (values.Get(1) == "bob") return true;  // left out
+          target.WriteLine(raw);
           return true;
         }
         return false;

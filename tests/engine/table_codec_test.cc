@@ -126,9 +126,16 @@ class RecordBlockTest : public testing::EngineTest {
       next_line->clear();
       in.ReadLine(*next_line);
     }
+    // The raw lines the block consumed, from the form that keeps them.
+    TextReader again(db_.Path() + "b.xml");
+    std::string_view first;
+    again.ReadLine(first);
+    StringList values;
+    grid.ReadRecordBlock(again, first, values, &raw_);
     return block;
   }
   std::string last_;
+  std::string raw_;  // the consumed lines joined by CR LF
 };
 
 TEST_F(RecordBlockTest, ReadsOneValuePerField) {
@@ -137,8 +144,9 @@ TEST_F(RecordBlockTest, ReadsOneValuePerField) {
                                "\t\t<field>Ann</field>", "\t</record>", "</table>"}),
                          2, &next);
   EXPECT_EQ(Items(block.values), (Strings{"0", "Ann"}));
-  EXPECT_EQ(Items(block.lines), (Strings{"\t<record>", "\t\t<field>0</field>",
-                                         "\t\t<field>Ann</field>", "\t</record>"}));
+  EXPECT_EQ(
+      raw_,
+      "\t<record>\r\n\t\t<field>0</field>\r\n\t\t<field>Ann</field>\r\n\t</record>");
   EXPECT_EQ(last_, "\t</record>");
   EXPECT_EQ(next, "</table>");
 }
@@ -176,7 +184,7 @@ TEST_F(RecordBlockTest, FieldValueEndsAtTheFirstLessThan) {
 TEST_F(RecordBlockTest, BlockCutShortByTheEndOfTheFile) {
   auto block = ReadFirst(Crlf({"\t<record>", "\t\t<field>a</field>"}), 3);
   EXPECT_EQ(Items(block.values), (Strings{"a", "", ""}));
-  EXPECT_EQ(Items(block.lines), (Strings{"\t<record>", "\t\t<field>a</field>"}));
+  EXPECT_EQ(raw_, "\t<record>\r\n\t\t<field>a</field>");
 }
 
 // The form that reads into kept storage gives what the list form gives:
@@ -203,6 +211,7 @@ TEST_F(RecordBlockTest, BothFormsReadTheSame) {
         db_.Write("b.xml", file);
         TextReader lists(db_.Path() + "b.xml");
         TextReader kept(db_.Path() + "b.xml");
+        TextReader plain(db_.Path() + "b.xml");  // line by line, for the raw lines
         TStrGrid grid;
         grid.ColCount = col_count;
         StringList values{"stale", "values", "of", "a", "wider", "block"};
@@ -213,6 +222,8 @@ TEST_F(RecordBlockTest, BothFormsReadTheSame) {
         while (lists.ReadLine(line)) {
           ASSERT_TRUE(kept.ReadLine(view));
           ASSERT_EQ(view, line);
+          std::string joined;
+          ASSERT_TRUE(plain.ReadLine(joined));
           if (!TStrGrid::ClassifyLine(line).record) continue;
           const TStrGrid::RecordBlock block = grid.ReadRecordBlock(lists, line);
           grid.ReadRecordBlock(kept, view, values, &raw);
@@ -220,9 +231,14 @@ TEST_F(RecordBlockTest, BothFormsReadTheSame) {
                                     (end[0] == '\n' ? " lf" : " crlf") + " block " +
                                     std::to_string(read++);
           EXPECT_EQ(Items(values), Items(block.values)) << where;
-          std::string joined;
-          for (int i = 0; i < block.lines.Count(); ++i)
-            joined += (i ? "\r\n" : "") + block.lines.Get(i);
+          // The raw lines are the lines the block consumed, as a plain
+          // reader reads them.
+          for (size_t at = raw.find("\r\n"); at != std::string::npos;
+               at = raw.find("\r\n", at + 2)) {
+            std::string next;
+            ASSERT_TRUE(plain.ReadLine(next)) << where;
+            joined += "\r\n" + next;
+          }
           EXPECT_EQ(raw, joined) << where;
           ASSERT_EQ(int(block.values.Count()), col_count) << where;
         }
