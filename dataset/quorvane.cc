@@ -75,17 +75,26 @@ void TQuorvane::InternalOpen() {
   // the names read by then are the fields. An error of the script itself
   // is logged, so the user learns why there is no result; the index error
   // of a grid without cells (an empty script) stays silent.
+  first_failure_.reset();
   try {
     log_file_->LastError.clear();
+    log_file_->StartRun();
     result_grid_ = std::make_unique<TStrGrid>();
     result_grid_->DataBasePath = DataBase;
+    // The error carries its reason; the log still names the statement it
+    // ended, for the cause line.
     try {
       result_grid_->Execute(Sql);
-    } catch (const ListIndexError&) {
-      log_file_->LogError(msg::kIncompleteStatement);
+      first_failure_ = result_grid_->FirstFailure;
+    } catch (const ListIndexError& e) {
+      first_failure_ = result_grid_->FirstFailure;
+      log_file_->LogError(msg::kIncompleteStatement, e.what());
+      log_file_->SetStatement(0, "");
       throw;
     } catch (const std::exception& e) {
-      log_file_->LogError(std::string("Error: ") + e.what());
+      first_failure_ = result_grid_->FirstFailure;
+      log_file_->LogError(std::string("Error: ") + e.what(), e.what());
+      log_file_->SetStatement(0, "");
       throw;
     }
     field_list_.Clear();

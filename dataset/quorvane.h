@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
 #include "platform/data_set.h"
@@ -57,6 +59,12 @@ class TQuorvane : public TDataSet {
   std::string LastError() const;
   // The log's lines, newest first, each followed by CR LF.
   std::string LogText() const;
+  // The first statement of the last run that reported an error, or that
+  // an error ended: its number and where its text lies in Sql. Empty when
+  // the run reported no error.
+  std::optional<FailedStatement> FirstFailure() const { return first_failure_; }
+  // The cause lines of the last run, oldest first, without time stamps.
+  const std::vector<std::string>& Causes() const { return log_file_->RunCauses(); }
 
   // Read-only views for tests and tools.
   const TLogFile& LogFile() const { return *log_file_; }
@@ -117,6 +125,7 @@ class TQuorvane : public TDataSet {
   std::string undo_backup_;
   std::vector<int32_t> field_offsets_;
   std::unique_ptr<TStrGrid> result_grid_;
+  std::optional<FailedStatement> first_failure_;
   StringList field_list_;
   int32_t record_data_size_ = 0;
   int32_t record_buffer_size_ = 0;

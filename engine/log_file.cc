@@ -1,5 +1,6 @@
 #include "engine/log_file.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/text_file.h"
@@ -31,6 +32,36 @@ int TLogFile::Add(std::string text) {
 void TLogFile::LogError(const std::string& message) {
   LastError = message;
   Add(message);
+}
+
+void TLogFile::LogError(const std::string& message, const std::string& reason) {
+  if (!reason.empty()) {
+    std::string cause = "Cause: ";
+    if (statement_number_ > 0) {
+      cause += "statement " + std::to_string(statement_number_);
+      if (!statement_words_.empty()) cause += " (" + statement_words_ + ")";
+      cause += ": ";
+    }
+    cause += reason;
+    if (cause != last_cause_) {
+      Add(cause);
+      if (run_causes_.size() < static_cast<size_t>(std::max<int32_t>(Capacity, 0)))
+        run_causes_.push_back(cause);
+      last_cause_ = std::move(cause);
+    }
+  }
+  LogError(message);
+}
+
+void TLogFile::SetStatement(int number, std::string first_words) {
+  statement_number_ = number;
+  statement_words_ = std::move(first_words);
+}
+
+void TLogFile::StartRun() {
+  SetStatement(0, "");
+  last_cause_.clear();
+  run_causes_.clear();
 }
 
 void TLogFile::SetPath(const std::string& folder) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/string_list.h"
 
@@ -22,6 +23,22 @@ class TLogFile : public StringList {
   int Add(std::string text) override;
   // Sets LastError to the message, then adds it as a line.
   void LogError(const std::string& message);
+  // The same, after a cause line: "Cause: statement N (first words): "
+  // and the reason, added with the plain Add, so that it lies just below
+  // the message. The cause line is left out when the reason is empty or
+  // the line would repeat the last cause line of the run (the same
+  // fault met again, or met once more by a later step of the statement).
+  void LogError(const std::string& message, const std::string& reason);
+  // Names the statement the cause lines name from now on: its number in
+  // the script (from 1) and its first words. Number 0 names none; a cause
+  // line then gives the reason alone.
+  void SetStatement(int number, std::string first_words);
+  // Forgets the run's cause lines and the statement; the dataset calls it
+  // with clearing LastError at the start of every run.
+  void StartRun();
+  // The cause lines of the run so far, oldest first, without time stamps;
+  // at most Capacity of them, the first ones kept.
+  const std::vector<std::string>& RunCauses() const { return run_causes_; }
   // Stores the folder, appending "/" when it does not end in one.
   void SetPath(const std::string& folder);
   // Writes Text() to Path + FileName; raises InOutError on failure.
@@ -31,6 +48,12 @@ class TLogFile : public StringList {
   std::string FileName;
   std::string LastError;
   int32_t Capacity = 10;
+
+ private:
+  int statement_number_ = 0;
+  std::string statement_words_;
+  std::string last_cause_;
+  std::vector<std::string> run_causes_;
 };
 
 // The log all engine code reports to; set when a log is created for a

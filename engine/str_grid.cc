@@ -17,16 +17,33 @@ void TStrGrid::Execute(const std::string& script) {
   Clear();
   FieldNames.Clear();
   FieldTypes.Clear();
+  FirstFailure.reset();
   Parser.Clear();
   Parser.Parse(script);
+  TLogFile& log = CurrentLog();
   const int n = Parser.StatementCount();
   for (int i = 0; i < n; ++i) {
-    // A run asked to stop runs no further statement.
-    CheckCancel();
+    // Cause lines name the statement by its number and first words. The
+    // first statement that leaves LastError set, or that an error ends
+    // (the log then still names it for whoever reports that error), is
+    // the run's first failure.
+    const TextSpan span = Parser.StatementSpan(i);
+    log.SetStatement(i + 1, FirstWords(std::string_view(script).substr(
+                                span.begin, span.end - span.begin)));
+    const bool clean = log.LastError.empty() && !FirstFailure;
     auto statement = std::make_unique<TStrGrid>();
     statement->DataBasePath = DataBasePath;
     statement->Parser.Assign(*Parser.Statement(i));
-    statement->RunStatement();
+    try {
+      // A run asked to stop runs no further statement.
+      CheckCancel();
+      statement->RunStatement();
+    } catch (...) {
+      if (clean) FirstFailure = FailedStatement{i + 1, span.begin, span.end};
+      throw;
+    }
+    if (clean && !log.LastError.empty())
+      FirstFailure = FailedStatement{i + 1, span.begin, span.end};
     AppendGrid(statement.get());
     StatementChanges.push_back(statement->Changes);
     Changes.added += statement->Changes.added;
@@ -37,12 +54,27 @@ void TStrGrid::Execute(const std::string& script) {
       BackupFile = statement->BackupFile;
     }
   }
+  log.SetStatement(0, "");
 }
 
+namespace {
+
+// Token `position` of a statement, which holds its table name. A statement
+// cut short before it raises ListIndexError, as any missing position does,
+// with the reason in words.
+const std::string& TableNameToken(const StringList& tokens, int position) {
+  if (position >= tokens.Count())
+    throw ListIndexError("the statement ends before its table name");
+  return tokens.Get(position);
+}
+
+}  // namespace
+
 void TStrGrid::RunStatement() {
+  if (Parser.Empty()) throw ListIndexError("the statement is empty");
   const std::string& word = Parser.Get(0);
   if (word == "DROP") {
-    TableFile = Parser.Get(2) + ".xml";
+    TableFile = TableNameToken(Parser, 2) + ".xml";
     ExecDrop();
   } else if (word == "SELECT") {
     Parser.JoinCommaLists();
@@ -54,24 +86,24 @@ void TStrGrid::RunStatement() {
         from = i;
         break;
       }
-    TableFile = FindTableFile(Parser.Get(from + 1) + ".xml");
+    TableFile = FindTableFile(TableNameToken(Parser, from + 1) + ".xml");
     ExecSelect();
   } else if (word == "INSERT") {
     Parser.JoinCommaLists();
     Parser.StripParens();
-    TableFile = FindTableFile(Parser.Get(2) + ".xml");
+    TableFile = FindTableFile(TableNameToken(Parser, 2) + ".xml");
     ExecInsert();
   } else if (word == "DELETE") {
-    TableFile = FindTableFile(Parser.Get(2) + ".xml");
+    TableFile = FindTableFile(TableNameToken(Parser, 2) + ".xml");
     ExecDelete();
   } else if (word == "UPDATE") {
-    TableFile = FindTableFile(Parser.Get(1) + ".xml");
+    TableFile = FindTableFile(TableNameToken(Parser, 1) + ".xml");
     ExecUpdate();
   } else if (word == "CREATE") {
-    TableFile = Parser.Get(2) + ".xml";
+    TableFile = TableNameToken(Parser, 2) + ".xml";
     ExecCreate();
   } else {
-    CurrentLog().LogError(msg::kUnknownWord);
+    CurrentLog().LogError(msg::kUnknownWord, UnknownStatementWord(word));
     SetMessage(CurrentLog().LastError);
   }
 }

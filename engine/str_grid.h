@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/cause.h"
 #include "engine/column_map.h"
 #include "engine/eval.h"
 #include "engine/sql_parser.h"
@@ -174,6 +176,9 @@ class TStrGrid : public StringList {
   std::string DataBasePath;  // ends in "/"; file paths are it + a file name
   std::string TableFile;     // file name only, e.g. person.xml
   std::string BackupFile;    // TableFile + ".bak" once written, else empty
+  // Script grid: the first statement that reported an error, or that an
+  // error ended; empty while none has.
+  std::optional<FailedStatement> FirstFailure;
   tSqlParser Parser;
   StringList FieldNames;
   StringList UpperFieldNames;

@@ -34,6 +34,38 @@ TEST(LogFile, LogErrorSetsLastErrorAndPlainAddLeavesIt) {
   EXPECT_EQ(TextOf(log.Get(1)), "Error: Table not exists");
 }
 
+TEST(LogFile, ACauseLineLiesJustBelowItsErrorAndIsNotRepeated) {
+  TLogFile log;
+  log.SetStatement(2, "SELECT nme FROM people");
+  log.LogError("Error: in SELECT clause", "people has no field \"nme\"");
+  // The same fault met again by a later step: its error, no second cause.
+  log.LogError("Error: Unknown word in SQL expression", "people has no field \"nme\"");
+  log.SetStatement(3, "");
+  log.LogError("Error: Finding table", "the statement is empty");
+  log.LogError("Error: Finding table", "");
+  ASSERT_EQ(log.Count(), 6);
+  EXPECT_EQ(TextOf(log.Get(5)),
+            "Cause: statement 2 (SELECT nme FROM people): people has no field \"nme\"");
+  EXPECT_EQ(TextOf(log.Get(4)), "Error: in SELECT clause");
+  EXPECT_EQ(TextOf(log.Get(3)), "Error: Unknown word in SQL expression");
+  EXPECT_EQ(TextOf(log.Get(2)), "Cause: statement 3: the statement is empty");
+  EXPECT_EQ(TextOf(log.Get(1)), "Error: Finding table");
+  EXPECT_EQ(TextOf(log.Get(0)), "Error: Finding table");
+  EXPECT_EQ(log.LastError, "Error: Finding table");
+  EXPECT_EQ(
+      log.RunCauses(),
+      (std::vector<std::string>{
+          "Cause: statement 2 (SELECT nme FROM people): people has no field \"nme\"",
+          "Cause: statement 3: the statement is empty"}));
+
+  // A new run forgets the causes and the statement, not the lines.
+  log.StartRun();
+  log.LogError("Error: Finding table", "the statement is empty");
+  EXPECT_EQ(TextOf(log.Get(1)), "Cause: the statement is empty");
+  EXPECT_EQ(log.RunCauses(), std::vector<std::string>{"Cause: the statement is empty"});
+  EXPECT_EQ(log.Count(), 8);
+}
+
 TEST(LogFile, LinesAreTheLocalDateATimeWithSecondsAndTheText) {
   // The program's locale is the C locale here: short date and time with
   // seconds read 12/22/26 03:49:12.

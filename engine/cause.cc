@@ -1,0 +1,70 @@
+#include "engine/cause.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t kFirstWordsLimit = 40;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+std::string FirstWords(std::string_view statement_text) {
+  std::string words;
+  bool in_comment = false;
+  bool blank = false;
+  for (char c : statement_text) {
+    if (in_comment) {
+      if (c == '\n') in_comment = false;
+      continue;
+    }
+    if (c == '#') {
+      in_comment = true;
+    } else if (IsBlank(c)) {
+      blank = !words.empty();
+    } else {
+      if (blank) words += ' ';
+      blank = false;
+      words += c;
+    }
+  }
+  if (words.size() <= kFirstWordsLimit) return words;
+  // The cut falls after the last word that fits whole; a first word longer
+  // than the limit is cut inside.
+  std::size_t cut = words.rfind(' ', kFirstWordsLimit);
+  if (cut == std::string::npos || cut == 0) cut = kFirstWordsLimit;
+  return words.substr(0, cut) + " ...";
+}
+
+std::string Quoted(std::string_view name) {
+  std::string text = "\"";
+  text += name;
+  text += '"';
+  return text;
+}
+
+std::string UnknownStatementWord(std::string_view word) {
+  // A script saved with a byte-order mark begins with its three bytes,
+  // which no blank separates from the first word.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (word.starts_with(kByteOrderMark))
+    return "the script begins with a byte-order mark (the bytes EF BB BF) before " +
+           Quoted(word.substr(kByteOrderMark.size()));
+  return Quoted(word) +
+         " is not a statement word (the words are SELECT, INSERT, UPDATE, DELETE, "
+         "CREATE and DROP)";
+}
+
+std::string JoinedList(const StringList& list) {
+  std::string text;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i) text += ", ";
+    text += list.Get(i);
+  }
+  return text;
+}
+
+}  // namespace qv

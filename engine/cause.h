@@ -1,0 +1,39 @@
+// What an error's cause line is made of. Every error the engine reports
+// through LogError is preceded in the log by one line "Cause: statement N
+// (first words): reason" that says in plain words what went wrong and in
+// which statement; the reported message itself stays the fixed text
+// users and stored scripts know.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/string_list.h"
+
+namespace qv {
+
+// The first statement of a run that reported an error: its number in the
+// script (from 1) and where its text lies in the script, bytes [begin, end).
+struct FailedStatement {
+  int number = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool operator==(const FailedStatement&) const = default;
+};
+
+// The beginning of a statement's text as a cause line names it: comments
+// left out, every run of blanks and line ends one space, and cut after
+// the last whole word within 40 characters, with " ..." after it.
+std::string FirstWords(std::string_view statement_text);
+
+// `name` quoted for a cause line: "nme".
+std::string Quoted(std::string_view name);
+
+// Why a statement's first word is none the dialect runs.
+std::string UnknownStatementWord(std::string_view word);
+
+// The items of `list` joined by ", ".
+std::string JoinedList(const StringList& list);
+
+}  // namespace qv

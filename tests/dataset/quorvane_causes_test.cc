@@ -1,0 +1,130 @@
+// Every error a run reports is preceded in the log by a cause line that
+// names the statement and says in words what went wrong; the reported
+// message, the result and the files stay as they are without it. The
+// dataset also tells which statement failed first and where its text lies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "dataset/dataset_fixture.h"
+#include "engine/messages.h"
+#include "platform/fault_injection.h"
+
+namespace qv::testing {
+namespace {
+
+class QuorvaneCauseTest : public QuorvaneTest {
+ protected:
+  void SetUp() override { db_.Write("people.xml", People()); }
+
+  static std::string People() {
+    return TableText(
+        R"(<table fields="id,name,city,age" types="autoinc,string,string,integer" lastid="1">)",
+        {{"0", "Ann", "Rome", "42"}, {"1", "Bob", "Oslo", "x7"}});
+  }
+  // Every file of the folder and its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : db_.Entries()) files[name] = db_.Read(name);
+    return files;
+  }
+  // The log's lines without their time stamps, newest first.
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    const TLogFile& log = ds_->LogFile();
+    const size_t stamp = LogTimeStamp().size() + 1;
+    for (int i = 0; i < log.Count(); ++i)
+      lines.push_back(log.Get(i).size() > stamp ? log.Get(i).substr(stamp) : "");
+    return lines;
+  }
+  std::string SpanText(const FailedStatement& failed) const {
+    return ds_->Sql.substr(failed.begin, failed.end - failed.begin);
+  }
+};
+
+TEST_F(QuorvaneCauseTest, FirstFailureNamesTheFirstStatementThatFailed) {
+  struct Case {
+    const char* sql;
+    int number;  // 0: no failure
+    const char* text;
+  } cases[] = {
+      {"SELECT * FROM people;\nSELECT name FROM people", 0, ""},
+      {"", 0, ""},
+      {"SELECT * FROM people;\n  foo bar ;SELECT * FROM people", 2, "foo bar"},
+      {"foo;\n# second\nbar", 1, "foo"},
+      {"SELECT * FROM people;\nDROP TABLE # cut short\n;SELECT 1", 2, "DROP TABLE"},
+      {"SELECT 1;;", 1, "SELECT 1"},
+      {"SELECT * FROM people;;x", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    const std::optional<FailedStatement> failed = ds_->FirstFailure();
+    if (c.number == 0) {
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(ds_->LastError(), "");
+      continue;
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->number, c.number);
+    EXPECT_EQ(SpanText(*failed), c.text);
+    EXPECT_NE(ds_->LastError(), "");
+  }
+}
+
+// One failing script per kind of cause. Each checks the cause line's
+// statement and the word it names, that the cause lies just below an
+// error line, and that LastError and the table file are what they are
+// without cause lines.
+TEST_F(QuorvaneCauseTest, EachKindOfFailureNamesItsCause) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    int number;
+    std::string names;  // a piece of the cause line's reason
+    std::string last_error;
+    std::function<void()> arm = [] {};
+  };
+  const std::vector<Case> cases = {
+      {"unknown statement word", "SELECT * FROM people;\n  SELEC * FROM people", 2,
+       "\"SELEC\" is not a statement word", msg::kUnknownWord},
+      {"byte-order mark", "\xEF\xBB\xBFSELECT * FROM people", 1, "byte-order mark",
+       msg::kUnknownWord},
+      {"statement cut short", "SELECT * FROM people; DROP TABLE", 2,
+       "ends before its table name", msg::kIncompleteStatement},
+      {"empty statement", "SELECT * FROM people;; SELECT 1", 2, "the statement is empty",
+       msg::kIncompleteStatement},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto files = Files();
+    {
+      fault::Scope scope;
+      c.arm();
+      Run(c.sql);
+    }
+    EXPECT_EQ(ds_->LastError(), c.last_error);
+    ASSERT_FALSE(ds_->Causes().empty());
+    const std::string& cause = ds_->Causes().front();
+    const std::string prefix = "Cause: statement " + std::to_string(c.number);
+    EXPECT_EQ(cause.rfind(prefix, 0), 0u) << cause;
+    EXPECT_NE(cause.find(c.names), std::string::npos) << cause;
+    // The cause line lies just below (is older than) the error it explains.
+    const std::vector<std::string> lines = LogLines();
+    size_t at = 0;
+    while (at < lines.size() && lines[at] != cause) ++at;
+    ASSERT_LT(at, lines.size());
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(lines[at - 1].rfind("Error: ", 0), 0u) << lines[at - 1];
+    ASSERT_TRUE(ds_->FirstFailure());
+    EXPECT_EQ(ds_->FirstFailure()->number, c.number);
+    EXPECT_EQ(Files(), files);
+  }
+}
+
+}  // namespace
+}  // namespace qv::testing
