@@ -79,7 +79,12 @@ int Session::Run(const std::string& script) {
   }
   out_.flush();
 
-  if (show_log) err_ << text.Out(LogLines(log));
+  // The cause lines say why the run failed; the log holds them too, so
+  // with the log shown they are not printed twice.
+  if (show_log)
+    err_ << text.Out(LogLines(log));
+  else
+    for (const std::string& cause : data_set.Causes()) err_ << text.Out(cause) << '\n';
   if (!last_error.empty()) err_ << text.Out(last_error) << '\n';
   if (stats) {
     const TStrGrid* grid = data_set.ResultGrid();

@@ -28,7 +28,10 @@ void ExpectRun(const ProgramRun& run, int status, const std::string& out,
   EXPECT_EQ(run.err, err);
 }
 
-const char* const kIncomplete = "Error: Incomplete statement\n";
+const std::string kSelecReason =
+    "\"SELEC\" is not a statement word (the words are SELECT, INSERT, UPDATE, DELETE, "
+    "CREATE and DROP)\n";
+const std::string kUnknownWordLine = std::string(msg::kUnknownWord) + "\n";
 
 // A script, run with --format csv on the same folder as the steps before
 // it, and what the program prints for it.
@@ -36,7 +39,7 @@ struct Step {
   const char* script;
   int status;
   const char* out;
-  const char* err;
+  std::string err;
 };
 
 // Every statement kind, in a database folder that starts empty; each run
@@ -57,15 +60,22 @@ TEST(QuorvaneProgram, EveryStatementKindAsCsv) {
       {"DELETE FROM pets WHERE num < 4", 0, "Result\nCommand finished succesfully\n", ""},
       {"SELECT name, num FROM pets ORDER BY name", 0, "name,num\nCy,4\nRex,8\n", ""},
       {"SELECT name FROM pets WHERE num > 100", 0, "name\n", ""},
-      // A run that reports an error prints no data: the error is on
+      // A run that reports an error prints no data: why, then the error, on
       // standard error alone, also when later statements report it too.
-      {"SELEC x", 1, "", "Error: Unknown word in SQL expression\n"},
-      {"SELEC x; SELECT * FROM pets", 1, "", "Error: Unknown word in SQL expression\n"},
-      {"SELECT * FROM pets; SELEC x", 1, "", "Error: Unknown word in SQL expression\n"},
+      {"SELEC x", 1, "",
+       "Cause: statement 1 (SELEC x): " + kSelecReason + kUnknownWordLine},
+      {"SELEC x; SELECT * FROM pets", 1, "",
+       "Cause: statement 1 (SELEC x): " + kSelecReason + kUnknownWordLine},
+      {"SELECT * FROM pets; SELEC x", 1, "",
+       "Cause: statement 2 (SELEC x): " + kSelecReason + kUnknownWordLine},
       // A statement cut short ends the run outside any statement; the
       // dataset opens empty and reports why.
-      {"DROP TABLE", 1, "", kIncomplete},
-      {"SELECT name FROM pets; INSERT INTO", 1, "", kIncomplete},
+      {"DROP TABLE", 1, "",
+       "Cause: statement 1 (DROP TABLE): the statement ends before its table name\n"
+       "Error: Incomplete statement\n"},
+      {"SELECT name FROM pets; INSERT INTO", 1, "",
+       "Cause: statement 2 (INSERT INTO): the statement ends before its table name\n"
+       "Error: Incomplete statement\n"},
       {"", 0, "", ""},
       {"# nothing but a comment\n", 0, "", ""},
       {"DROP TABLE pets", 0, "Result\nCommand finished succesfully\n", ""},
@@ -278,12 +288,16 @@ TEST(QuorvaneProgram, LogOnStandardErrorNewestFirstThenTheLastError) {
   // The log, newest first, then the last error as the last line.
   const size_t last_line = bad.err.rfind('\n', bad.err.size() - 2) + 1;
   EXPECT_EQ(bad.err.substr(last_line), error + "\n");
-  ExpectLogLines(bad.err.substr(0, last_line), {error, "Command finished succesfully"});
+  const std::string cause =
+      "Cause: statement 2 (SELEC x): \"SELEC\" is not a statement word (the words are "
+      "SELECT, INSERT, UPDATE, DELETE, CREATE and DROP)";
+  ExpectLogLines(bad.err.substr(0, last_line),
+                 {error, cause, "Command finished succesfully"});
 
-  // Without --log only the last error is shown.
-  ExpectRun(RunProgram({"--db", db.Path(), "-e", "SELEC x"}), 1,
+  // Without --log the cause lines, then the last error.
+  ExpectRun(RunProgram({"--db", db.Path(), "-e", "# one\n SELEC x"}), 1,
             "Result\n-------------------------------------\n" + error + "\n(1 row)\n",
-            error + "\n");
+            "Cause: statement 1 (SELEC x): " + kSelecReason + error + "\n");
 }
 
 TEST(QuorvaneProgram, HelpAndVersion) {

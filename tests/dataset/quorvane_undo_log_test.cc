@@ -99,7 +99,7 @@ TEST_F(QuorvaneTest, TheLogFileIsCreatedEmptyAndTheLogIsActive) {
   Run("CREATE TABLE a (id autoinc)");
   const std::string text = ds_->LogText();
   EXPECT_EQ(text, ds_->LogFile().Text());
-  ASSERT_EQ(ds_->LogFile().Count(), 2);
+  ASSERT_EQ(ds_->LogFile().Count(), 3);  // cause, error, success
   const std::string newest = ds_->LogFile().Get(0);
   EXPECT_EQ(newest.substr(newest.size() - std::strlen(msg::kSuccess)), msg::kSuccess);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

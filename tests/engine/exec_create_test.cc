@@ -97,7 +97,7 @@ TEST_F(CreateTableTest, AnEarlierErrorOfTheRunIsTheResultOfALaterCreate) {
   auto grid = Run("foo; CREATE TABLE t (num INT)");
   EXPECT_EQ(Items(*grid), (Strings{"Result", msg::kUnknownWord, msg::kUnknownWord, ""}));
   EXPECT_EQ(db_.Read("T.xml"), Table(R"(<table fields="num" types="integer">)"));
-  EXPECT_EQ(log_.Count(), 1);  // no success line
+  EXPECT_EQ(log_.Count(), 2);  // the error and its cause line, no success line
 }
 
 TEST_F(CreateTableTest, AWriteThatFailsIsAFailureAndLeavesNoTable) {
