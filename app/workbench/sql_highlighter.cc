@@ -112,6 +112,7 @@ QString SqlHighlighter::ReasonAt(int place) {
 
 void SqlHighlighter::highlightBlock(const QString& text) {
   Refresh();
+  ++lines_coloured_;
   const int start = currentBlock().position();
   const size_t begin = size_t(start);
   const size_t end = begin + size_t(text.size());

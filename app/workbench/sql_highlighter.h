@@ -29,6 +29,9 @@ class SqlHighlighter : public QSyntaxHighlighter {
   SqlClass ClassAt(int place);
   // Why the word at `place` is marked; empty where nothing needs saying.
   QString ReasonAt(int place);
+  // How many lines it has coloured so far: a key typed colours the lines
+  // whose marks it changed, not the whole script.
+  int LinesColoured() const { return lines_coloured_; }
 
  protected:
   void highlightBlock(const QString& text) override;
@@ -42,6 +45,7 @@ class SqlHighlighter : public QSyntaxHighlighter {
 
   QPlainTextEdit* memo_;
   bool stale_ = true;
+  int lines_coloured_ = 0;
   std::string text_;
   std::vector<SqlSpan> spans_;
   QTextCharFormat formats_[8];
