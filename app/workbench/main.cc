@@ -12,6 +12,7 @@
 
 #include "app/workbench/arguments.h"
 #include "app/workbench/start.h"
+#include "platform/qt/error_box.h"
 #include "platform/qt/latin1.h"
 #include "platform/qt/shell_dialog.h"
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   if (options.finished) return options.exit_status;
   // Errors raised in window handlers go to a message box; Browse shows the
   // Qt folder dialog.
-  qv::InstallQtPlatform();
+  qv::InstallErrorBox();
+  qv::InstallQtShell();
   std::unique_ptr<qv::app::TForm1> Form1 = qv::app::CreateMainForm();
   if (!Form1) return 1;
   // The folder box shows the folder's bytes one character each, as Run

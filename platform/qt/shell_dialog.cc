@@ -230,9 +230,4 @@ void InstallQtShell() {
   shell::SetShell(&shell);
 }
 
-void InstallQtPlatform() {
-  InstallErrorBox();
-  InstallQtShell();
-}
-
 }  // namespace qv

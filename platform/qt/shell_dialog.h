@@ -21,8 +21,4 @@ class QtShell : public shell::Shell {
 // Makes a process-wide QtShell the installed shell.
 void InstallQtShell();
 
-// Installs everything the window needs of the Qt platform: the error box
-// and the Qt folder dialog.
-void InstallQtPlatform();
-
 }  // namespace qv
