@@ -58,17 +58,6 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The statement that reported the run's first error (PENDING: the
-// dataset's own FirstFailure).
-struct Failure {
-  int number = 0;
-  size_t begin = 0;
-  size_t end = 0;
-};
-std::optional<Failure> FirstFailureOf(const TQuorvane&) {
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string QueryFileName(int index) {
@@ -319,7 +308,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     facts.changed_table = grid->TableFile;
   facts.undo_available = Button5->isEnabled();
   facts.error = Quorvane1->LastError();
-  if (const auto failure = FirstFailureOf(*Quorvane1))
+  if (const auto failure = Quorvane1->FirstFailure())
     facts.failed_statement = failure->number;
   StatusLine->setText(RunStatus(facts));
 
@@ -335,7 +324,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
 }
 
 void TForm1::SelectFirstFailure(TMemo* memo, const std::string& sql, int start) {
-  const auto failure = FirstFailureOf(*Quorvane1);
+  const auto failure = Quorvane1->FirstFailure();
   if (!memo || !failure) return;
   QTextCursor cursor(memo->document());
   cursor.setPosition(PlaceOfByte(sql, failure->begin, start));

@@ -61,9 +61,10 @@ class StatusLineTest : public QObject {
                                    dot + "Undo available";
     QTest::newRow("empty") << ""
                            << "No result" + dot + "T ms";
-    QTest::newRow("failing") << "SELECT * FROM nobody"
-                             << "1 record" + dot + "T ms" + dot +
-                                    "failed: Error: Unknown word in SQL expression";
+    QTest::newRow("failing")
+        << "SELECT * FROM nobody"
+        << "1 record" + dot + "T ms" + dot +
+               "statement 1 failed: Error: Unknown word in SQL expression";
   }
   void RunSaysWhatItGaveAndChanged() {
     QFETCH(QString, script);
@@ -73,6 +74,42 @@ class StatusLineTest : public QObject {
     window.Memo()->SetText(script.toStdString());
     window.form->Button2->click();
     QCOMPARE(window.StatusWithoutTime(), status);
+  }
+
+  void AFailingRunSelectsTheStatementThatFailedFirst_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("number");
+    // Statement 2 fails; statement 3 repeats its error.
+    const QString script =
+        "SELECT * FROM people;\n# a comment\nDELETE FROM nobody WHERE id = 1;\n"
+        "SELECT * FROM nobody";
+    QTest::newRow("run") << script << false << "DELETE FROM nobody WHERE id = 1" << 2;
+    // Run selection: the places count from where the selection starts.
+    QTest::newRow("selection") << "SELECT 1;\nDROP TABLE nobody;\nSELECT 2" << true
+                               << "DROP TABLE nobody" << 1;
+  }
+  void AFailingRunSelectsTheStatementThatFailedFirst() {
+    QFETCH(QString, script);
+    QFETCH(bool, selection);
+    QFETCH(QString, selected);
+    QFETCH(int, number);
+    Window window;
+    BoxCloser closer;
+    window.Memo()->setPlainText(script);
+    if (selection) {
+      window.Select(10, window.Memo()->document()->characterCount() - 1);
+      window.form->RunSelection();
+    } else {
+      window.form->Button2->click();
+    }
+    QCOMPARE(closer.boxes.size(), size_t(1));
+    const QString shown = window.Memo()->textCursor().selectedText();
+    QVERIFY2(shown.trimmed().startsWith(selected), qPrintable(shown));
+    QVERIFY2(
+        window.Status().contains(QString("statement %1 failed: Error: ").arg(number)),
+        qPrintable(window.Status()));
   }
 
   void SaveAndUndoSayWhatTheyDid() {
