@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 
 namespace qv {
@@ -44,9 +45,11 @@ bool TQuorvane::UpdateUndo() {
 
 void TQuorvane::Undo() {
   if (undo_backup_.empty()) return;
-  // One rename replaces the table file with its backup; a failure is
+  // One rename replaces the table file with its backup, under the folder's
+  // lock so that no change of another program runs between; a failure is
   // ignored like a missing backup: the state is dropped either way.
-  if (FileExists(undo_folder_ + undo_backup_))
+  FolderLock lock(undo_folder_);
+  if (lock.Held() && FileExists(undo_folder_ + undo_backup_))
     RenameFile(undo_folder_ + undo_backup_, undo_folder_ + undo_table_);
   undo_backup_.clear();
   if (result_grid_) result_grid_->BackupFile.clear();

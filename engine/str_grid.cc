@@ -6,6 +6,7 @@
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/folder_lock.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -75,6 +76,8 @@ void TStrGrid::RunStatement() {
   const std::string& word = Parser.Get(0);
   if (word == "DROP") {
     TableFile = TableNameToken(Parser, 2) + ".xml";
+    if (!LockFolder()) return;
+    RemoveLeftScratchFiles();
     ExecDrop();
   } else if (word == "SELECT") {
     Parser.JoinCommaLists();
@@ -91,21 +94,56 @@ void TStrGrid::RunStatement() {
   } else if (word == "INSERT") {
     Parser.JoinCommaLists();
     Parser.StripParens();
-    TableFile = FindTableFile(TableNameToken(Parser, 2) + ".xml");
+    const std::string name = TableNameToken(Parser, 2) + ".xml";
+    if (!LockFolder()) return;
+    TableFile = FindTableFile(name);
+    RemoveLeftScratchFiles();
     ExecInsert();
   } else if (word == "DELETE") {
-    TableFile = FindTableFile(TableNameToken(Parser, 2) + ".xml");
+    const std::string name = TableNameToken(Parser, 2) + ".xml";
+    if (!LockFolder()) return;
+    TableFile = FindTableFile(name);
+    RemoveLeftScratchFiles();
     ExecDelete();
   } else if (word == "UPDATE") {
-    TableFile = FindTableFile(TableNameToken(Parser, 1) + ".xml");
+    const std::string name = TableNameToken(Parser, 1) + ".xml";
+    if (!LockFolder()) return;
+    TableFile = FindTableFile(name);
+    RemoveLeftScratchFiles();
     ExecUpdate();
   } else if (word == "CREATE") {
     TableFile = TableNameToken(Parser, 2) + ".xml";
+    if (!LockFolder()) return;
+    RemoveLeftScratchFiles();
     ExecCreate();
   } else {
     CurrentLog().LogError(msg::kUnknownWord, UnknownStatementWord(word));
     SetMessage(CurrentLog().LastError);
   }
+  lock_.reset();
+}
+
+// A change holds the folder's lock from the lookup of its table file to
+// its end, so that no other program changes the folder in between. A lock
+// not had in time fails the statement as a table that cannot be changed,
+// touching nothing; the cause line before the error says why. A folder that
+// does not exist holds nothing to change: the statement runs and reports
+// what it finds.
+bool TStrGrid::LockFolder() {
+  lock_ = std::make_unique<FolderLock>(DataBasePath);
+  if (lock_->Held() || lock_->FolderMissing()) return true;
+  TLogFile& log = CurrentLog();
+  log.LogError(msg::kFindingTable, lock_->Failure());
+  SetMessage(log.LastError);
+  lock_.reset();
+  return false;
+}
+
+// A run killed during a change leaves its scratch file. Under the lock no
+// other run is using one, so those of the table go before it changes.
+void TStrGrid::RemoveLeftScratchFiles() {
+  if (lock_ && lock_->Held() && !TableFile.empty() && IsSafeTableName(TableFile))
+    RemoveScratchFiles(DataBasePath, TableFile);
 }
 
 // A script of one statement leaves exactly that statement's grid. After

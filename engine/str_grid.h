@@ -27,6 +27,8 @@
 
 namespace qv {
 
+class FolderLock;
+
 class TStrGrid : public StringList {
  public:
   TStrGrid();
@@ -223,6 +225,11 @@ class TStrGrid : public StringList {
   std::string update_value_;
   int update_field_ = -1;
 
+  // Takes the folder's lock for the statement being run (see str_grid.cc).
+  bool LockFolder();
+  void RemoveLeftScratchFiles();
+  // The lock a change holds while it runs.
+  std::unique_ptr<FolderLock> lock_;
   // Script grid: whether the cells so far are collected message rows.
   bool collecting_messages_ = false;
   int appended_ = 0;

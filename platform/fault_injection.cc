@@ -39,6 +39,8 @@ int UsualError(Op op) {
     case Op::kLink:
     case Op::kDelete:
       return EACCES;
+    case Op::kAttributes:
+      return EPERM;
     case Op::kWrite:
       return ENOSPC;
     default:
@@ -68,7 +70,9 @@ const char* OpName(Op op) {
                                        "stat",
                                        "list",
                                        "write-back",
-                                       "background flush"};
+                                       "background flush",
+                                       "change of mode or owner",
+                                       "lock"};
   static_assert(std::size(kNames) == kOpKinds);
   return kNames[static_cast<int>(op)];
 }

@@ -1,14 +1,16 @@
 // Fault injection for the file layer. Every file operation of platform/
 // (open, read, write, close, sync, write-back, background flush, rename,
-// link, delete, stat, listing) goes through one of the wrappers below, which ask
-// FailNow() first. Tests arm a process-wide counter so that the k-th operation from then
-// on fails the way the system call would: it returns -1 with errno set, and the caller
-// reports it as it reports any real failure. When nothing is armed the check is one load
-// of a flag and a branch never taken.
+// link, delete, stat, listing, change of mode or owner, the lock of a
+// folder) goes through one of the wrappers below, which ask FailNow() first.
+// Tests arm a process-wide counter so that the k-th operation from then on
+// fails the way the system call would: it returns -1 with errno set, and the
+// caller reports it as it reports any real failure. When nothing is armed
+// the check is one load of a flag and a branch never taken.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -33,8 +35,10 @@ enum class Op : uint8_t {
   kList,
   kWriteBack,
   kFlush,
+  kAttributes,
+  kLock,
 };
-inline constexpr int kOpKinds = 13;
+inline constexpr int kOpKinds = 15;
 const char* OpName(Op op);
 
 namespace internal {
@@ -146,9 +150,11 @@ inline int RenameNoReplace(const char* from, const char* to) {
   if (FailNow(Op::kRenameNoReplace)) return -1;
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
+// A symbolic link `from` is followed: the new name is one of the file it
+// points to.
 inline int Link(const char* from, const char* to) {
   if (FailNow(Op::kLink)) return -1;
-  return ::link(from, to);
+  return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
 inline int Unlink(const char* path) {
   if (FailNow(Op::kDelete)) return -1;
@@ -157,6 +163,31 @@ inline int Unlink(const char* path) {
 inline int Stat(const char* path, struct stat* st) {
   if (FailNow(Op::kStat)) return -1;
   return ::stat(path, st);
+}
+// Examines the entry itself: a symbolic link is a file of its own.
+inline int LStat(const char* path, struct stat* st) {
+  if (FailNow(Op::kStat)) return -1;
+  return ::lstat(path, st);
+}
+inline int FStat(int fd, struct stat* st) {
+  if (FailNow(Op::kStat)) return -1;
+  return ::fstat(fd, st);
+}
+inline int Chmod(const char* path, mode_t mode) {
+  if (FailNow(Op::kAttributes)) return -1;
+  return ::chmod(path, mode);
+}
+inline int Chown(const char* path, uid_t owner, gid_t group) {
+  if (FailNow(Op::kAttributes)) return -1;
+  return ::chown(path, owner, group);
+}
+// flock(2); EWOULDBLOCK with LOCK_NB while another holds the lock.
+inline int Flock(int fd, int operation) {
+  if (FailNow(Op::kLock)) return -1;
+  int rc;
+  do rc = ::flock(fd, operation);
+  while (rc < 0 && errno == EINTR);
+  return rc;
 }
 inline DIR* OpenDir(const char* path) {
   if (FailNow(Op::kList)) return nullptr;

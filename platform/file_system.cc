@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
+#include "platform/text.h"
 
 namespace qv {
 
@@ -36,6 +38,8 @@ class Descriptor {
   int fd_;
 };
 
+constexpr size_t kShape = 12;  // the two dots, six digits and ".tmp"
+
 // A fresh name of the scratch shape: "." + stem + "." + six random hex
 // digits + ".tmp". Hidden, and never the name of a table file. A stem too
 // long for the name to fit in a folder entry is cut short: a table whose
@@ -43,13 +47,25 @@ class Descriptor {
 std::string ScratchName(const std::string& folder, const std::string& stem) {
   static std::mt19937 random{std::random_device{}()};
   static const char kHex[] = "0123456789abcdef";
-  constexpr size_t kShape = 12;  // the two dots, six digits and ".tmp"
   std::string name = folder + "." + stem.substr(0, NAME_MAX - kShape) + ".";
   for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
   return name + ".tmp";
 }
 
 constexpr int kScratchAttempts = 100;
+
+// Whether `name` has the shape ScratchName gives for `stem`.
+bool IsScratchName(std::string_view name, std::string_view stem) {
+  stem = stem.substr(0, NAME_MAX - kShape);
+  if (name.size() != stem.size() + kShape || name[0] != '.' ||
+      !SameText(name.substr(1, stem.size()), stem))
+    return false;
+  std::string_view tail = name.substr(1 + stem.size());
+  if (tail[0] != '.' || tail.substr(7) != ".tmp") return false;
+  for (char c : tail.substr(1, 6))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -71,6 +87,15 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
+  // When both names are names of one file a rename does nothing and still
+  // succeeds; the move is then made by taking the first name away.
+  struct stat sf, st;
+  if (fault::LStat(from.c_str(), &sf) != 0) return false;
+  if (fault::LStat(to.c_str(), &st) == 0) {
+    if (sf.st_dev == st.st_dev && sf.st_ino == st.st_ino) return DeleteFile(from);
+  } else if (errno != ENOENT) {
+    return false;
+  }
   return fault::Rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -106,8 +131,8 @@ bool SyncFolder(const std::string& folder) {
 
 std::optional<bool> SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (fault::Stat(a.c_str(), &sa) != 0) return std::nullopt;
-  if (fault::Stat(b.c_str(), &sb) != 0) {
+  if (fault::LStat(a.c_str(), &sa) != 0) return std::nullopt;
+  if (fault::LStat(b.c_str(), &sb) != 0) {
     if (errno == ENOENT) return false;
     return std::nullopt;
   }
@@ -175,6 +200,18 @@ std::string LinkScratchFile(const std::string& from, const std::string& folder,
   }
   errno = EEXIST;
   return "";
+}
+
+int RemoveScratchFiles(const std::string& folder, const std::string& stem) {
+  int removed = 0;
+  try {
+    for (const std::string& name : ListFolder(folder))
+      if (IsScratchName(name, stem) && fault::Unlink((folder + name).c_str()) == 0)
+        ++removed;
+  } catch (const InOutError&) {
+    // A folder that cannot be listed keeps them for a later change.
+  }
+  return removed;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

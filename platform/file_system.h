@@ -15,7 +15,8 @@ bool FileExists(const std::string& path);
 std::optional<bool> IsFile(const std::string& path);
 // True when the file was removed or did not exist.
 bool DeleteFile(const std::string& path);
-// Moves `from` to `to`, replacing `to`; false on any failure.
+// Moves `from` to `to`, replacing `to`; false on any failure. When both
+// are names of one file, `from` goes and `to` stays.
 bool RenameFile(const std::string& from, const std::string& to);
 // Copies the bytes of `from` into a new file `to` and puts them on disk
 // (fsync); raises InOutError, leaving no partial `to` behind.
@@ -30,8 +31,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // Has the file system put the folder's entries on disk, so that a rename
 // or link made in it survives a crash; false when it cannot.
 bool SyncFolder(const std::string& folder);
-// Whether `a` and `b` are names of one and the same file. False when `b`
-// does not exist; nothing when either cannot be examined otherwise.
+// Whether `a` and `b` are names of one and the same file; a symbolic link
+// is a file of its own, not the file it points to. False when `b` does
+// not exist; nothing when either cannot be examined otherwise.
 std::optional<bool> SameFile(const std::string& a, const std::string& b);
 // Creates a new, empty file in `folder` (which ends in "/") under a name
 // that no entry has yet, "." + `stem` + "." + six random hex digits +
@@ -44,6 +46,12 @@ std::string CreateScratchFile(const std::string& folder, const std::string& stem
 // tells why; EEXIST is never the reason).
 std::string LinkScratchFile(const std::string& from, const std::string& folder,
                             const std::string& stem);
+// Removes the scratch files of `stem` from `folder`: the entries of the
+// shape CreateScratchFile and LinkScratchFile give, their stem compared
+// with a-z case ignored. Only call it while no other run can be using
+// them (under the folder's lock). Returns how many went; failures are
+// passed over.
+int RemoveScratchFiles(const std::string& folder, const std::string& stem);
 // Names of every entry of `folder` ("." and ".." excepted), in the order
 // the file system lists them; raises InOutError when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);

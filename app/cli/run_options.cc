@@ -1,11 +1,14 @@
 #include "app/cli/run_options.h"
 
+#include <exception>
 #include <optional>
+#include <string>
 
 namespace qv::app {
 
 const char* const kHelp =
     "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
+    "                [--wait SECONDS]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]\n"
@@ -31,6 +34,8 @@ const char* const kHelp =
     "  --types LIST       with --import, the field types of a new table, comma\n"
     "                     separated (autoinc, integer, float, string, datetime)\n"
     "  --export NAME      print every record of the table NAME\n"
+    "  --wait SECONDS     how long a change waits while another program changes the\n"
+    "                     folder (default: 10); then the change fails\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -44,6 +49,20 @@ const char* const kHelp =
     "stopped the run.\n";
 
 namespace {
+
+// A number of seconds, 0 or more, fractions allowed.
+double ParseWait(const std::string& text) {
+  size_t used = 0;
+  double seconds = -1;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 1e6)
+    throw UsageError("--wait needs a number of seconds, not '" + text + "'");
+  return seconds;
+}
 
 OutputFormat ParseFormat(const std::string& name) {
   if (name == "table") return OutputFormat::kTable;
@@ -132,6 +151,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
       have_format = true;
     } else if (name == "-e" || name == "--execute") {
       set_script(ScriptSource::kText, reader.Value(name, inline_value));
+    } else if (name == "--wait") {
+      options.wait_seconds = ParseWait(reader.Value(name, inline_value));
     } else if (name == "--log") {
       no_value();
       options.show_log = true;

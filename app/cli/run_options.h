@@ -42,12 +42,15 @@ struct RunOptions {
   std::string import_table;
   std::string import_types;  // comma list, one type per field; empty: all string
   std::string export_table;
+  // How long a change waits for the folder's lock (--wait), in seconds.
+  double wait_seconds = 10;
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
     "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
+    "                [--wait SECONDS]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]";

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -13,7 +14,10 @@
 #include "app/cli/script_input.h"
 #include "app/cli/terminal_text.h"
 #include "app/version.h"
+#include "dataset/quorvane.h"
 #include "platform/cancel.h"
+#include "platform/errors.h"
+#include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 
 namespace qv::app {
@@ -97,6 +101,8 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     return kExitFailure;
   }
   if (!CheckDatabaseFolder(options.database, err)) return kExitFailure;
+  FolderLock::SetDefaultWait(
+      std::chrono::milliseconds(static_cast<long long>(options.wait_seconds * 1000)));
 
   try {
     Session session(options, text, out, err);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -176,7 +177,12 @@ TEST_F(DropTableTest, NamesThatWouldLeaveTheFolderTouchNoFile) {
     EXPECT_EQ(db_.Read("x\".xml"), "outside\r\n");
     EXPECT_EQ(db_.Read("data/t"), "table\r\n");
     EXPECT_TRUE(fs::is_empty(data + "\""));
-    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 2);
+    // Beside the folder's lock file, which every change takes.
+    EXPECT_EQ(std::count_if(fs::directory_iterator(data), fs::directory_iterator(),
+                            [](const fs::directory_entry& e) {
+                              return e.path().filename() != ".quorvane.lock";
+                            }),
+              2);
   }
 }
 

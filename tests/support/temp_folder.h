@@ -41,11 +41,13 @@ class TempFolder {
   bool Exists(const std::string& name) const {
     return std::filesystem::exists(path_ + name);
   }
-  // Names of the entries, sorted.
+  // Names of the entries, sorted; the lock file that a change leaves in
+  // the folder for good (".quorvane.lock") apart.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(path_))
-      names.push_back(e.path().filename().string());
+      if (e.path().filename() != ".quorvane.lock")
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
