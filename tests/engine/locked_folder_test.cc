@@ -41,10 +41,11 @@ TEST_F(LockedFolderTest, EveryChangeFailsTouchingNothingAndSelectRuns) {
     EXPECT_EQ(testing::Items(*grid), (Strings{"Result", msg::kFindingTable, ""})) << sql;
     EXPECT_EQ(grid->BackupFile, "") << sql;
     ASSERT_GE(log_.Count(), 2);
-    EXPECT_NE(
-        log_.Get(1).find("Cause: another program kept the folder locked for 0.05 s"),
-        std::string::npos)
-        << log_.Get(1);
+    const std::string cause = log_.Get(1);
+    EXPECT_NE(cause.find("Cause: statement 1 ("), std::string::npos) << cause;
+    EXPECT_NE(cause.find("): another program kept the folder locked for 0.05 s"),
+              std::string::npos)
+        << cause;
     EXPECT_EQ(db_.Entries(), (Strings{"people.xml", "people.xml.bak"})) << sql;
     EXPECT_EQ(db_.Read("people.xml"), people) << sql;
     EXPECT_EQ(db_.Read("people.xml.bak"), "older\r\n") << sql;
