@@ -66,25 +66,17 @@ class TQuorvane : public TDataSet {
   // The cause lines of the last run, oldest first, without time stamps.
   const std::vector<std::string>& Causes() const { return log_file_->RunCauses(); }
 
-  // Read-only views for tests and tools.
-  const TLogFile& LogFile() const { return *log_file_; }
-  const std::string& UndoFolder() const { return undo_folder_; }
-  const std::string& UndoTable() const { return undo_table_; }
-  const std::string& UndoBackup() const { return undo_backup_; }
-  int32_t CurrentRecord() const { return current_record_; }
-  int32_t RecordDataSize() const { return record_data_size_; }
-  int32_t RecordBufferSize() const { return record_buffer_size_; }
-  int32_t BookmarkOffset() const { return bookmark_offset_; }
-  const std::vector<int32_t>& FieldOffsets() const { return field_offsets_; }
-  const StringList& FieldList() const { return field_list_; }
+  // What the programs read of the last run: the grid it left (nullptr
+  // while closed) and the table file an Undo would put back.
   const TStrGrid* ResultGrid() const { return result_grid_.get(); }
+  const std::string& UndoTable() const { return undo_table_; }
 
   int32_t GetRecNo() override;
   void SetRecNo(int32_t value) override;
   int32_t GetRecordCount() override;
 
-  // The record-buffer protocol. Public so that tests can drive it directly
-  // the way the base class does.
+ protected:
+  // The record-buffer protocol the base class drives.
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
   void GetBookmarkData(TRecordBuffer buffer, void* data) override;
@@ -110,6 +102,10 @@ class TQuorvane : public TDataSet {
   void SetFieldData(TField& field, const char* source) override;
 
  private:
+  // Tests and the fuzz target look at the state and drive the protocol
+  // directly through it (tests/support/quorvane_probe.h).
+  friend class QuorvaneProbe;
+
   // Takes UndoFolder, UndoTable and UndoBackup from the held grid when it
   // names a backup file.
   void TakeUndoState();

@@ -40,6 +40,7 @@
 #include "engine/str_grid.h"
 #include "fuzz/sandbox.h"
 #include "platform/errors.h"
+#include "tests/support/quorvane_probe.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void Walk(qv::TQuorvane& data_set) {
   if (row != count)
     Fail("the walk met " + std::to_string(row) + " of " + std::to_string(count) +
          " records");
-  if (data_set.RecordDataSize() > kWideRecord) return;
+  if (Probe(data_set).RecordDataSize() > kWideRecord) return;
   for (data_set.Last(); !data_set.Bof() && row > 0; data_set.Prior()) {
     CheckRecord(data_set, --row);
     CheckRecNo(data_set, row);

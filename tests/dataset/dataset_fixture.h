@@ -11,6 +11,7 @@
 
 #include "dataset/quorvane.h"
 #include "engine/engine_fixture.h"
+#include "support/quorvane_probe.h"
 
 namespace qv::testing {
 

@@ -35,7 +35,7 @@ class QuorvaneCauseTest : public QuorvaneTest {
   // The log's lines without their time stamps, newest first.
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    const TLogFile& log = ds_->LogFile();
+    const TLogFile& log = Probe(*ds_).LogFile();
     const size_t stamp = LogTimeStamp().size() + 1;
     for (int i = 0; i < log.Count(); ++i)
       lines.push_back(log.Get(i).size() > stamp ? log.Get(i).substr(stamp) : "");

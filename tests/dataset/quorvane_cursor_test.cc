@@ -23,9 +23,9 @@ class CursorTest : public QuorvaneTest {
   // after the last.
   void Place(int row) {
     if (row < 0) {
-      ds_->InternalFirst();
+      Probe(*ds_).InternalFirst();
     } else if (row >= ds_->RecordCount()) {
-      ds_->InternalLast();
+      Probe(*ds_).InternalLast();
     } else {
       ds_->SetRecNo(row + 1);
     }
@@ -53,33 +53,33 @@ TEST_F(CursorTest, GetRecordAtBothEnds) {
       {-1, TGetMode::gmPrior, TGetResult::grBOF, -1, ""},
       {3, TGetMode::gmNext, TGetResult::grEOF, 3, ""},
   };
-  TRecordBuffer buffer = ds_->AllocRecordBuffer();
+  TRecordBuffer buffer = Probe(*ds_).AllocRecordBuffer();
   for (const Case& c : cases) {
     Place(c.from);
-    std::memset(buffer, 0, static_cast<size_t>(ds_->RecordBufferSize()));
-    EXPECT_EQ(ds_->GetRecord(buffer, c.mode, false), c.result)
+    std::memset(buffer, 0, static_cast<size_t>(Probe(*ds_).RecordBufferSize()));
+    EXPECT_EQ(Probe(*ds_).GetRecord(buffer, c.mode, false), c.result)
         << c.from << " mode " << static_cast<int>(c.mode);
-    EXPECT_EQ(ds_->CurrentRecord(), c.cursor)
+    EXPECT_EQ(Probe(*ds_).CurrentRecord(), c.cursor)
         << c.from << " mode " << static_cast<int>(c.mode);
     // Slot of "name" starts at 2 (id is 2 wide) and is 4 wide.
     EXPECT_EQ(std::string(buffer + 2, strnlen(buffer + 2, 4)), c.name);
   }
-  ds_->FreeRecordBuffer(buffer);
+  Probe(*ds_).FreeRecordBuffer(buffer);
 }
 
 TEST_F(CursorTest, OnlyACheckedCurrentFetchOutsideTheRecordsRaises) {
-  TRecordBuffer buffer = ds_->AllocRecordBuffer();
-  ds_->InternalFirst();
+  TRecordBuffer buffer = Probe(*ds_).AllocRecordBuffer();
+  Probe(*ds_).InternalFirst();
   try {
-    ds_->GetRecord(buffer, TGetMode::gmCurrent, true);
+    Probe(*ds_).GetRecord(buffer, TGetMode::gmCurrent, true);
     ADD_FAILURE() << "no error";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "No Records");
   }
-  EXPECT_NO_THROW(ds_->GetRecord(buffer, TGetMode::gmPrior, true));
-  ds_->InternalLast();
-  EXPECT_NO_THROW(ds_->GetRecord(buffer, TGetMode::gmNext, true));
-  ds_->FreeRecordBuffer(buffer);
+  EXPECT_NO_THROW(Probe(*ds_).GetRecord(buffer, TGetMode::gmPrior, true));
+  Probe(*ds_).InternalLast();
+  EXPECT_NO_THROW(Probe(*ds_).GetRecord(buffer, TGetMode::gmNext, true));
+  Probe(*ds_).FreeRecordBuffer(buffer);
 }
 
 TEST_F(CursorTest, RecordNumbers) {
@@ -117,10 +117,10 @@ TEST_F(CursorTest, TheCursorStandsBeforeTheFirstRecordAfterInternalOpen) {
     TQuorvane raw(nullptr, home_.Path());
     raw.DataBase = db_.Path();
     raw.Sql = c.sql;
-    raw.InternalOpen();
-    EXPECT_EQ(raw.CurrentRecord(), -1) << c.sql;
+    Probe(raw).InternalOpen();
+    EXPECT_EQ(Probe(raw).CurrentRecord(), -1) << c.sql;
     EXPECT_EQ(raw.GetRecNo(), c.recno) << c.sql;
-    raw.InternalClose();
+    Probe(raw).InternalClose();
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(CursorTest, BookmarksFindTheirRowByTag) {
   EXPECT_EQ(tag, 2);
   ds_->Last();
   ds_->GotoBookmark(mark);
-  EXPECT_EQ(ds_->CurrentRecord(), 1);
+  EXPECT_EQ(Probe(*ds_).CurrentRecord(), 1);
   EXPECT_EQ(Name(), "bob");
 
   // A tag no record carries: past RecordCount, or 0, which every cell but
@@ -148,7 +148,7 @@ TEST_F(CursorTest, BookmarksFindTheirRowByTag) {
     } catch (const DatabaseError& e) {
       EXPECT_STREQ(e.what(), "Bookmark not found");
     }
-    EXPECT_EQ(ds_->CurrentRecord(), 2) << unknown;
+    EXPECT_EQ(Probe(*ds_).CurrentRecord(), 2) << unknown;
     EXPECT_EQ(Name(), "Cy") << unknown;
   }
 }
@@ -156,12 +156,12 @@ TEST_F(CursorTest, BookmarksFindTheirRowByTag) {
 TEST_F(CursorTest, AMessageGridHasNoRecordBeyondItsMessage) {
   Run("foo bar");  // cells: the message, then the item outside the grid
   for (int32_t unknown : {0, 2}) {
-    EXPECT_THROW(ds_->InternalGotoBookmark(&unknown), DatabaseError) << unknown;
-    EXPECT_EQ(ds_->CurrentRecord(), 0);
+    EXPECT_THROW(Probe(*ds_).InternalGotoBookmark(&unknown), DatabaseError) << unknown;
+    EXPECT_EQ(Probe(*ds_).CurrentRecord(), 0);
   }
   const int32_t first = 1;
-  ds_->InternalGotoBookmark(&first);
-  EXPECT_EQ(ds_->CurrentRecord(), 0);
+  Probe(*ds_).InternalGotoBookmark(&first);
+  EXPECT_EQ(Probe(*ds_).CurrentRecord(), 0);
 }
 
 class FieldListener : public DataSetListener {
@@ -186,7 +186,7 @@ TEST_F(CursorTest, StoredTextStaysInTheRecordBuffer) {
   EXPECT_EQ(ds_->Fields(2).AsString(), "17");
   EXPECT_EQ(view.changed, (std::vector<std::string>{"name", "name"}));
 
-  ds_->InternalPost();
+  Probe(*ds_).InternalPost();
   ds_->SetRecNo(2);  // fetched anew from the grid
   EXPECT_EQ(Name(), "bob");
   EXPECT_EQ(db_.Read("people.xml"), before);

@@ -40,15 +40,15 @@ TEST_F(QuorvaneTest, ASelectBecomesRecordsOfStringFields) {
     EXPECT_EQ(ds_->Fields(i).FieldNo(), i + 1);
   }
   EXPECT_EQ(ds_->LastError(), "");
-  EXPECT_TRUE(ds_->IsCursorOpen());
+  EXPECT_TRUE(Probe(*ds_).IsCursorOpen());
 
   ds_->Close();
   EXPECT_EQ(ds_->FieldCount(), 0);
   EXPECT_EQ(ds_->ResultGrid(), nullptr);
-  EXPECT_TRUE(ds_->FieldOffsets().empty());
-  EXPECT_EQ(ds_->FieldList().Count(), 0);
+  EXPECT_TRUE(Probe(*ds_).FieldOffsets().empty());
+  EXPECT_EQ(Probe(*ds_).FieldList().Count(), 0);
   EXPECT_EQ(ds_->RecordCount(), 0);
-  EXPECT_FALSE(ds_->IsCursorOpen());
+  EXPECT_FALSE(Probe(*ds_).IsCursorOpen());
 }
 
 TEST_F(QuorvaneTest, FieldsAreSizedToTheLongerOfNameAndValues) {
@@ -58,12 +58,12 @@ TEST_F(QuorvaneTest, FieldsAreSizedToTheLongerOfNameAndValues) {
   EXPECT_EQ(ds_->Fields(0).Size(), 2);
   EXPECT_EQ(ds_->Fields(1).Size(), 11);
   EXPECT_EQ(ds_->Fields(2).Size(), 40);
-  EXPECT_EQ(ds_->FieldList().Tag(2), 40);
-  EXPECT_EQ(ds_->FieldOffsets(), (std::vector<int32_t>{0, 2, 13}));
-  EXPECT_EQ(ds_->RecordDataSize(), 53);
-  EXPECT_EQ(ds_->GetRecordSize(), 53u);
-  EXPECT_EQ(ds_->BookmarkOffset(), 53);
-  EXPECT_EQ(ds_->RecordBufferSize(), 59);
+  EXPECT_EQ(Probe(*ds_).FieldList().Tag(2), 40);
+  EXPECT_EQ(Probe(*ds_).FieldOffsets(), (std::vector<int32_t>{0, 2, 13}));
+  EXPECT_EQ(Probe(*ds_).RecordDataSize(), 53);
+  EXPECT_EQ(Probe(*ds_).GetRecordSize(), 53u);
+  EXPECT_EQ(Probe(*ds_).BookmarkOffset(), 53);
+  EXPECT_EQ(Probe(*ds_).RecordBufferSize(), 59);
   EXPECT_EQ(ds_->BookmarkSize(), 4);
 }
 
@@ -78,10 +78,10 @@ TEST_F(QuorvaneTest, SlotsHoldValuesWithANulOnlyWhenShorter) {
   EXPECT_TRUE(ds_->Fields(1).IsNull());  // an empty cell is a field without data
   EXPECT_FALSE(ds_->Fields(2).IsNull());
 
-  TRecordBuffer buffer = ds_->AllocRecordBuffer();
+  TRecordBuffer buffer = Probe(*ds_).AllocRecordBuffer();
   std::memset(buffer, '#', 59);
-  ds_->InternalFirst();
-  ASSERT_EQ(ds_->GetRecord(buffer, TGetMode::gmNext, true), TGetResult::grOK);
+  Probe(*ds_).InternalFirst();
+  ASSERT_EQ(Probe(*ds_).GetRecord(buffer, TGetMode::gmNext, true), TGetResult::grOK);
   EXPECT_EQ(std::string(buffer, 2), std::string("0\0", 2));
   EXPECT_EQ(std::string(buffer + 2, 3),
             std::string("x\0#", 3));  // rest of the slot untouched
@@ -91,21 +91,21 @@ TEST_F(QuorvaneTest, SlotsHoldValuesWithANulOnlyWhenShorter) {
   EXPECT_EQ(tag, 1);
   EXPECT_EQ(buffer[57], '#');  // the unused byte
   EXPECT_EQ(buffer[58], 0);    // the bookmark flag of an ordinary record
-  EXPECT_EQ(ds_->GetBookmarkFlag(buffer), TBookmarkFlag::bfCurrent);
+  EXPECT_EQ(Probe(*ds_).GetBookmarkFlag(buffer), TBookmarkFlag::bfCurrent);
 
-  ds_->InternalInitRecord(buffer);
+  Probe(*ds_).InternalInitRecord(buffer);
   EXPECT_EQ(std::string(buffer, 53), std::string(53, '\0'));
   std::memcpy(&tag, buffer + 53, 4);
   EXPECT_EQ(tag, 1);  // the bookmark is not part of the data area
 
-  ds_->SetBookmarkFlag(buffer, TBookmarkFlag::bfEOF);
+  Probe(*ds_).SetBookmarkFlag(buffer, TBookmarkFlag::bfEOF);
   EXPECT_EQ(buffer[58], 2);
   const int32_t other = 7;
-  ds_->SetBookmarkData(buffer, &other);
+  Probe(*ds_).SetBookmarkData(buffer, &other);
   int32_t back = 0;
-  ds_->GetBookmarkData(buffer, &back);
+  Probe(*ds_).GetBookmarkData(buffer, &back);
   EXPECT_EQ(back, 7);
-  ds_->FreeRecordBuffer(buffer);
+  Probe(*ds_).FreeRecordBuffer(buffer);
   EXPECT_EQ(buffer, nullptr);
 }
 
@@ -123,7 +123,7 @@ TEST_F(QuorvaneTest, RecordSizesAreNotCutTo16Bits) {
             TableText(R"(<table fields="a,b" types="string,string">)", {{big, "w"}}));
   Run("SELECT * FROM t");
   EXPECT_EQ(ds_->Fields(0).Size(), 70000);
-  EXPECT_EQ(ds_->GetRecordSize(), 70001u);
+  EXPECT_EQ(Probe(*ds_).GetRecordSize(), 70001u);
   EXPECT_EQ(ds_->Fields(0).AsString(), big);
   EXPECT_EQ(ds_->Fields(1).AsString(), "w");
 }
@@ -136,15 +136,15 @@ TEST_F(QuorvaneTest, AnEmptyScriptOpensWithoutFieldsOrRecords) {
     EXPECT_EQ(ds_->RecordCount(), 0);
     EXPECT_EQ(ds_->RecNo(), 0);
     EXPECT_TRUE(ds_->Eof() && ds_->Bof() && ds_->IsEmpty());
-    EXPECT_FALSE(ds_->IsCursorOpen());
+    EXPECT_FALSE(Probe(*ds_).IsCursorOpen());
     EXPECT_EQ(ds_->LastError(), "");
     EXPECT_NE(ds_->ResultGrid(), nullptr);  // held for UpdateUndo
     EXPECT_EQ(Walk(), Records{});
     // No record in any mode, and no error even when asked to check.
-    TRecordBuffer buffer = ds_->AllocRecordBuffer();
+    TRecordBuffer buffer = Probe(*ds_).AllocRecordBuffer();
     for (TGetMode mode : {TGetMode::gmCurrent, TGetMode::gmNext, TGetMode::gmPrior})
-      EXPECT_EQ(ds_->GetRecord(buffer, mode, true), TGetResult::grEOF);
-    ds_->FreeRecordBuffer(buffer);
+      EXPECT_EQ(Probe(*ds_).GetRecord(buffer, mode, true), TGetResult::grEOF);
+    Probe(*ds_).FreeRecordBuffer(buffer);
   }
 }
 
@@ -207,8 +207,8 @@ TEST_F(QuorvaneTest, RepeatedOrEmptyFieldNamesFailTheOpen) {
     EXPECT_FALSE(ds_->Active()) << c.script;
     EXPECT_EQ(ds_->FieldCount(), 0);
     EXPECT_EQ(ds_->ResultGrid(), nullptr);
-    EXPECT_EQ(ds_->FieldList().Count(), 0);
-    EXPECT_TRUE(ds_->FieldOffsets().empty());
+    EXPECT_EQ(Probe(*ds_).FieldList().Count(), 0);
+    EXPECT_TRUE(Probe(*ds_).FieldOffsets().empty());
   }
   Run("SELECT name FROM people");
   EXPECT_EQ(Walk(), (Records{{"Ann"}, {"bob"}, {"Cy"}}));
@@ -230,8 +230,8 @@ TEST_F(QuorvaneTest, AnOpenWithoutFieldsHasNoDataAreaBeyondItsBuffers) {
     } catch (const DatabaseError&) {
     }
     Run("");
-    EXPECT_EQ(ds_->GetRecordSize(), 0u) << before;
-    EXPECT_EQ(ds_->RecordBufferSize(), 6) << before;
+    EXPECT_EQ(Probe(*ds_).GetRecordSize(), 0u) << before;
+    EXPECT_EQ(Probe(*ds_).RecordBufferSize(), 6) << before;
     EXPECT_TRUE(ds_->IsEmpty());
   }
 }

@@ -30,9 +30,9 @@ class UndoTest : public QuorvaneTest {
 TEST_F(UndoTest, UndoPutsTheBackupBackAndForgetsTheState) {
   Run(kInsert);
   ASSERT_TRUE(ds_->UpdateUndo());
-  EXPECT_EQ(ds_->UndoFolder(), db_.Path());
+  EXPECT_EQ(Probe(*ds_).UndoFolder(), db_.Path());
   EXPECT_EQ(ds_->UndoTable(), "people.xml");
-  EXPECT_EQ(ds_->UndoBackup(), "people.xml.bak");
+  EXPECT_EQ(Probe(*ds_).UndoBackup(), "people.xml.bak");
 
   Run("SELECT * FROM people");  // changes nothing: the earlier change stays undoable
   EXPECT_EQ(ds_->RecordCount(), 4);
@@ -50,7 +50,7 @@ TEST_F(UndoTest, UndoPutsTheBackupBackAndForgetsTheState) {
 TEST_F(UndoTest, ClosingTakesTheStateOfTheRun) {
   Run(kInsert);
   ds_->Close();
-  EXPECT_EQ(ds_->UndoBackup(), "people.xml.bak");
+  EXPECT_EQ(Probe(*ds_).UndoBackup(), "people.xml.bak");
   EXPECT_TRUE(ds_->UpdateUndo());
 }
 
@@ -61,7 +61,7 @@ TEST_F(UndoTest, AMissingBackupDropsTheStateAndTouchesNoFile) {
   const std::string changed = db_.Read("people.xml");
   ds_->Undo();
   EXPECT_EQ(db_.Read("people.xml"), changed);
-  EXPECT_EQ(ds_->UndoBackup(), "");
+  EXPECT_EQ(Probe(*ds_).UndoBackup(), "");
   EXPECT_FALSE(ds_->UpdateUndo());
   ds_->Undo();  // nothing to undo
   EXPECT_EQ(db_.Entries(), std::vector<std::string>{"people.xml"});
@@ -79,7 +79,7 @@ TEST_F(UndoTest, AnOpenRefusedForItsFieldNamesKeepsTheUndoOfItsChange) {
   ds_->DataBase = db_.Path();
   ds_->Sql = std::string(kInsert) + "; SELECT name, NAME FROM people";
   EXPECT_THROW(ds_->Open(), DatabaseError);
-  EXPECT_EQ(ds_->UndoBackup(), "people.xml.bak");
+  EXPECT_EQ(Probe(*ds_).UndoBackup(), "people.xml.bak");
   EXPECT_TRUE(ds_->UpdateUndo());
   ds_->Undo();
   EXPECT_EQ(db_.Read("people.xml"), original_);
@@ -90,17 +90,17 @@ TEST_F(QuorvaneTest, TheLogFileIsCreatedEmptyAndTheLogIsActive) {
   home_.Write("quorvane.log", "old line\r\n");
   ds_ = std::make_unique<TQuorvane>(nullptr, home_.Path());
   EXPECT_EQ(home_.Read("quorvane.log"), "");
-  EXPECT_EQ(ActiveLog, &ds_->LogFile());
-  EXPECT_EQ(ds_->LogFile().Path, home_.Path());
-  EXPECT_EQ(ds_->LogFile().FileName, "quorvane.log");
-  EXPECT_EQ(ds_->LogFile().Capacity, 10);
+  EXPECT_EQ(ActiveLog, &Probe(*ds_).LogFile());
+  EXPECT_EQ(Probe(*ds_).LogFile().Path, home_.Path());
+  EXPECT_EQ(Probe(*ds_).LogFile().FileName, "quorvane.log");
+  EXPECT_EQ(Probe(*ds_).LogFile().Capacity, 10);
 
   Run("foo bar");
   Run("CREATE TABLE a (id autoinc)");
   const std::string text = ds_->LogText();
-  EXPECT_EQ(text, ds_->LogFile().Text());
-  ASSERT_EQ(ds_->LogFile().Count(), 3);  // cause, error, success
-  const std::string newest = ds_->LogFile().Get(0);
+  EXPECT_EQ(text, Probe(*ds_).LogFile().Text());
+  ASSERT_EQ(Probe(*ds_).LogFile().Count(), 3);  // cause, error, success
+  const std::string newest = Probe(*ds_).LogFile().Get(0);
   EXPECT_EQ(newest.substr(newest.size() - std::strlen(msg::kSuccess)), msg::kSuccess);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_EQ(home_.Read("quorvane.log"), "");  // the log stays in memory
@@ -114,7 +114,7 @@ TEST_F(QuorvaneTest, TheDefaultLogFolderIsTheExecutablesFolder) {
   SetExecutableFolder(exe.Path());
   {
     TQuorvane beside(nullptr);
-    EXPECT_EQ(beside.LogFile().Path, exe.Path());
+    EXPECT_EQ(Probe(beside).LogFile().Path, exe.Path());
     EXPECT_TRUE(exe.Exists("quorvane.log"));
   }
   SetExecutableFolder("");
@@ -123,9 +123,9 @@ TEST_F(QuorvaneTest, TheDefaultLogFolderIsTheExecutablesFolder) {
 
 TEST_F(QuorvaneTest, DestroyingOneOfTwoInstancesLeavesTheOtherWorking) {
   auto second = std::make_unique<TQuorvane>(nullptr, home_.Path());
-  EXPECT_EQ(ActiveLog, &second->LogFile());  // the newest takes ActiveLog over
-  ds_.reset();                               // releases its own log only
-  EXPECT_EQ(ActiveLog, &second->LogFile());
+  EXPECT_EQ(ActiveLog, &Probe(*second).LogFile());  // the newest takes ActiveLog over
+  ds_.reset();                                      // releases its own log only
+  EXPECT_EQ(ActiveLog, &Probe(*second).LogFile());
   second->DataBase = db_.Path();
   second->Sql = "foo bar";
   second->Open();
