@@ -10,6 +10,7 @@
 # - dpkg -x unpacks it into a scratch root;
 # - the unpacked runner, with a scratch HOME, seeds the per-user folder on
 #   its first start and prints the four records of the sample query;
+# - both programs' --version print the package's version;
 # - the unpacked workbench starts on the offscreen platform and ends by
 #   itself (--quit-after) with status 0;
 # - desktop-file-validate accepts the desktop entry.
@@ -102,10 +103,12 @@ done
 [ ! -e "$bin/quorvane.log" ] || fail "the runner wrote its log beside the executable"
 echo "$got"
 
-step "quorvane --version"
-reported="$(run "$bin/quorvane" --version)"
-[ "$reported" = "quorvane ${version%-*}" ] ||
-  fail "quorvane --version says '$reported', the package is $version"
+step "--version of both programs"
+for program in quorvane quorvane-workbench; do
+  reported="$(run "$bin/$program" --version)"
+  [ "$reported" = "$program ${version%-*}" ] ||
+    fail "$program --version says '$reported', the package is $version"
+done
 
 step "the workbench starts on the offscreen platform and quits"
 rm "$user_folder/quorvane.log"
