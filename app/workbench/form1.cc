@@ -304,8 +304,12 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
   facts.records = facts.has_result ? Quorvane1->RecordCount() : 0;
   facts.milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  if (const TStrGrid* grid = Quorvane1->ResultGrid(); grid && !grid->BackupFile.empty())
-    facts.changed_table = grid->TableFile;
+  if (const TStrGrid* grid = Quorvane1->ResultGrid()) {
+    if (!grid->BackupFile.empty()) facts.changed_table = grid->TableFile;
+    facts.added = grid->Changes.added;
+    facts.removed = grid->Changes.removed;
+    facts.changed = grid->Changes.changed;
+  }
   facts.undo_available = Button5->isEnabled();
   facts.error = Quorvane1->LastError();
   if (const auto failure = Quorvane1->FirstFailure())

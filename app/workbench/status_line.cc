@@ -1,5 +1,7 @@
 #include "app/workbench/status_line.h"
 
+#include <QStringList>
+
 #include "platform/qt/latin1.h"
 
 namespace qv::app {
@@ -17,6 +19,11 @@ QString RunStatus(const RunFacts& facts) {
   QString text =
       facts.has_result ? Count(facts.records, "record", "records") : QString("No result");
   text += kDot + QString("%1 ms").arg(facts.milliseconds);
+  QStringList counts;
+  if (facts.added) counts << QString("%1 added").arg(facts.added);
+  if (facts.removed) counts << QString("%1 removed").arg(facts.removed);
+  if (facts.changed) counts << QString("%1 changed").arg(facts.changed);
+  if (!counts.isEmpty()) text += kDot + counts.join(", ");
   if (!facts.changed_table.empty())
     text += kDot + "changed " + ToQString(facts.changed_table);
   if (facts.undo_available) text += kDot + "Undo available";

@@ -13,14 +13,19 @@ struct RunFacts {
   bool has_result = false;  // the result has fields
   int records = 0;
   int64_t milliseconds = 0;
+  // Records the run's statements added, removed and changed.
+  int64_t added = 0;
+  int64_t removed = 0;
+  int64_t changed = 0;
   std::string changed_table;  // the table file this run replaced, if any
   bool undo_available = false;
   int failed_statement = 0;  // counted from 1; 0 when none is known
   std::string error;         // LastError
 };
 
-// "4 records · 12 ms", then what changed ("changed people.xml",
-// "Undo available") or what failed ("statement 2 failed: Error: ...").
+// "4 records · 12 ms", then what changed ("2 added, 1 removed",
+// "changed people.xml", "Undo available") and what failed ("statement 2
+// failed: Error: ...").
 QString RunStatus(const RunFacts& facts);
 
 // "Saved 3 tabs to sql/", or, when tab `saved` could not be written,

@@ -57,8 +57,13 @@ class StatusLineTest : public QObject {
     QTest::newRow("one record") << "SELECT name FROM people WHERE age > 40"
                                 << "1 record" + dot + "T ms";
     QTest::newRow("change") << "DELETE FROM people WHERE age < 20"
-                            << "1 record" + dot + "T ms" + dot + "changed people.xml" +
-                                   dot + "Undo available";
+                            << "1 record" + dot + "T ms" + dot + "1 removed" + dot +
+                                   "changed people.xml" + dot + "Undo available";
+    QTest::newRow("changes")
+        << "INSERT INTO people (name) VALUES ('Di'); UPDATE people SET "
+           "age = 1 WHERE age > 20"
+        << "2 records" + dot + "T ms" + dot + "1 added, 2 changed" + dot +
+               "changed people.xml" + dot + "Undo available";
     QTest::newRow("empty") << ""
                            << "No result" + dot + "T ms";
     QTest::newRow("failing")
