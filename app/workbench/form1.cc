@@ -2,9 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,12 +21,10 @@
 #include "app/workbench/folder_browser.h"
 #include "app/workbench/page_control.h"
 #include "app/workbench/panel.h"
-#include "app/workbench/result_copy.h"
 #include "app/workbench/script_text.h"
 #include "app/workbench/sql_highlighter.h"
 #include "app/workbench/status_line.h"
 #include "platform/application.h"
-#include "platform/file_replace.h"
 #include "platform/file_system.h"
 #include "platform/program_folder.h"
 #include "platform/qt/data_source.h"
@@ -403,81 +398,6 @@ void TForm1::Button5Click() {
   StatusLine->setText(UndoStatus(table, Button5->isEnabled()));
 }
 
-bool TForm1::HasUnsavedTabs() const {
-  for (int n = 0; n < PageControl1->count(); ++n) {
-    const std::string file = QueryFileName(n);
-    if (!FileExists(file)) return true;
-    // What Save tabs would write against what the file holds, both as
-    // lines each ended by CR LF.
-    std::string saved;
-    for (const std::string& line : TabMemo(n)->Lines()) saved += line + "\r\n";
-    try {
-      if (TMemo::FileText(file) != saved) return true;
-    } catch (const std::exception&) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-  if (!HasUnsavedTabs()) {
-    event->accept();
-    return;
-  }
-  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
-                  "Some query tabs differ from their query files.", QMessageBox::NoButton,
-                  this);
-  box.setObjectName("CloseBox");
-  box.setInformativeText("Save tabs before closing?");
-  QPushButton* save = box.addButton("Save tabs", QMessageBox::AcceptRole);
-  QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
-  QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
-  box.setDefaultButton(save);
-  box.setEscapeButton(cancel);
-  box.exec();
-  bool close = box.clickedButton() == discard;
-  if (box.clickedButton() == save) {
-    // A save that fails, or warns and writes nothing, keeps the window.
-    try {
-      close = SaveTabs();
-    } catch (...) {
-      HandleException();
-    }
-  }
-  if (close) {
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
-
-void TForm1::CopySelection(bool titles) {
-  const QString text = SelectionAsTsv(*DBGrid1, titles || WholeRowsSelected(*DBGrid1));
-  if (text.isEmpty()) return;
-  QApplication::clipboard()->setText(text);
-}
-
-void TForm1::ExportResult(const std::string& path) {
-  const std::string bytes = ResultAsCsv(*DataSource1);
-  ReplaceFile(path, [&bytes](TextWriter& writer) { writer.WriteRaw(bytes); });
-  const int records = DataSource1->rowCount();
-  StatusLine->setText(QString("Exported %1 %2 to %3")
-                          .arg(records)
-                          .arg(records == 1 ? "record" : "records")
-                          .arg(QFile::decodeName(path.c_str())));
-}
-
-void TForm1::ExportResultAs() {
-  QFileDialog dialog(this, "Export result as CSV");
-  dialog.setObjectName("ExportDialog");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter("CSV files (*.csv)");
-  dialog.setDefaultSuffix("csv");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  ExportResult(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
-}
-
 std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
   std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
   menu->addSeparator();
@@ -485,22 +405,6 @@ std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
       menu->addAction("Run selection", this, [this] { Guarded(&TForm1::RunSelection); });
   run->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
   run->setEnabled(memo->textCursor().hasSelection() && Button2->isEnabled());
-  return menu;
-}
-
-std::unique_ptr<QMenu> TForm1::GridMenu() {
-  auto menu = std::make_unique<QMenu>();
-  const bool selected =
-      DBGrid1->selectionModel() && DBGrid1->selectionModel()->hasSelection();
-  QAction* copy = menu->addAction("Copy", this, [this] { CopySelection(false); });
-  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-  copy->setEnabled(selected);
-  menu->addAction("Copy with titles", this, [this] { CopySelection(true); })
-      ->setEnabled(selected);
-  menu->addSeparator();
-  menu->addAction("Export result as CSV\u2026", this,
-                  [this] { RunHandler([this] { ExportResultAs(); }); })
-      ->setEnabled(DataSource1->columnCount() > 0);
   return menu;
 }
 
