@@ -14,6 +14,7 @@
 #include "engine/awkline.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
+#include "engine/plain_body.h"
 #include "engine/str_grid.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -24,6 +25,24 @@ namespace {
 
 bool FirstFieldIsAutoinc(const StringList& types) {
   return !types.Empty() && UpperCase(types.Get(0)) == "AUTOINC";
+}
+
+// Copies as raw bytes the record blocks that follow the header line, as
+// far as a quick look at them finds nothing the pass would handle (see
+// ScanPlainBody): normally up to the closing line. It stops after a record
+// end line, so the pass goes on line by line, outside any record block,
+// with whatever follows.
+void CopyPlainBody(TextReader& source) {
+  // Looked at in views of at least this many bytes: a record block is
+  // short, so each view copies nearly all of its bytes.
+  constexpr size_t kView = size_t{1} << 16;
+  std::string_view bytes;
+  for (;;) {
+    const bool more = source.Peek(bytes, kView);
+    const PlainBody body = ScanPlainBody(bytes, !more);
+    source.KeepBytes(body.length);
+    if (body.verdict != PlainBody::kMore || body.length == 0) return;
+  }
 }
 
 }  // namespace
@@ -38,40 +57,43 @@ void TStrGrid::ExecInsert() {
     // count, and only the first header line.
     bool in_block = false;
     bool header_seen = false;
-    written = RewritePass([&](std::string_view line, TextReader&, TextWriter& target) {
-      const LineKinds kinds = ClassifyLine(line);
-      if (kinds.header && !in_block && !header_seen) {
-        header_seen = true;
-        // The header written back names the id the new record gets.
-        if (ParseHeaderLine(std::string(line))) {
-          // Past the largest id the count would wrap to a negative id that
-          // later inserts hand out again; the insert fails instead.
-          if (NextId == INT32_MIN) throw ConvertError("No auto-increment id left");
-          target.WriteLine(BuildHeaderLine());
-        } else {
-          target.WriteLine(line);
-        }
-        InsertValuesStep();
-        return true;
-      }
-      if (kinds.closing && !in_block) {
-        StringList record;
-        for (int k = 0; k < ColCount; ++k) {
-          if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
-            record.Add(std::to_string(NextId));
-          else
-            record.Add(ValueFor(k));
-        }
-        WriteRecordBlock(target, record);
-        target.WriteLine(line);
-        return true;
-      }
-      if (kinds.record_end)
-        in_block = false;
-      else if (kinds.record)
-        in_block = true;
-      return false;
-    });
+    written =
+        RewritePass([&](std::string_view line, TextReader& source, TextWriter& target) {
+          const LineKinds kinds = ClassifyLine(line);
+          if (kinds.header && !in_block && !header_seen) {
+            header_seen = true;
+            // The header written back names the id the new record gets.
+            if (ParseHeaderLine(std::string(line))) {
+              // Past the largest id the count would wrap to a negative id that
+              // later inserts hand out again; the insert fails instead.
+              if (NextId == INT32_MIN) throw ConvertError("No auto-increment id left");
+              target.WriteLine(BuildHeaderLine());
+            } else {
+              target.WriteLine(line);
+            }
+            InsertValuesStep();
+            CopyPlainBody(source);
+            in_block = false;
+            return true;
+          }
+          if (kinds.closing && !in_block) {
+            StringList record;
+            for (int k = 0; k < ColCount; ++k) {
+              if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
+                record.Add(std::to_string(NextId));
+              else
+                record.Add(ValueFor(k));
+            }
+            WriteRecordBlock(target, record);
+            target.WriteLine(line);
+            return true;
+          }
+          if (kinds.record_end)
+            in_block = false;
+          else if (kinds.record)
+            in_block = true;
+          return false;
+        });
   } catch (const std::exception&) {
     log.LogError(msg::kFindingTable);
     written = false;

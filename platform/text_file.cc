@@ -192,6 +192,40 @@ void TextReader::KeepMarked() {
   mark_ = kNone;
 }
 
+void TextReader::KeepBytes(uint64_t count) {
+  if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
+  mark_ = kNone;
+  while (count > 0) {
+    // Nothing before where reading stands is held back by a refill.
+    line_start_ = pos_;
+    if (pos_ == end_ && !Fill()) throw InOutError("Unexpected end of " + path_);
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(count, end_ - pos_));
+    if (target_) {
+      if (HasKept() && keep_end_ != pos_) Drain();
+      if (!HasKept()) {
+        keep_begin_ = pos_;
+        keep_bare_ = false;
+      }
+      keep_end_ = pos_ + take;
+    }
+    pos_ += take;
+    count -= take;
+  }
+  line_start_ = pos_;
+  line_bare_ = false;
+}
+
+bool TextReader::Peek(std::string_view& bytes, size_t at_least) {
+  if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
+  // A refill keeps the bytes from the line last read on: from here on.
+  line_start_ = pos_;
+  mark_ = kNone;
+  while (end_ - pos_ < at_least && Fill()) {
+  }
+  bytes = std::string_view(buffer_.data() + pos_, end_ - pos_);
+  return !eof_;
+}
+
 void TextReader::Drain() {
   if (target_ && HasKept()) {
     const std::string_view bytes(buffer_.data() + keep_begin_, keep_end_ - keep_begin_);

@@ -106,6 +106,18 @@ class TextReader {
   void KeepMarked();
   // The lines from the mark on are not copied.
   void Unmark() { mark_ = kNone; }
+  // The next `count` bytes, from where reading stands, are copied as they
+  // stand, without being looked at as lines: the caller knows them to be
+  // whole lines, each ended by CR LF. Reading goes on after them. Raises
+  // InOutError when the file ends sooner.
+  void KeepBytes(uint64_t count);
+
+  // The bytes from where reading stands to the end of the buffer, at
+  // least `at_least` of them unless the file ends sooner; it fills the
+  // buffer as needed, the kept lines going out first. Nothing is taken as
+  // read (KeepBytes does that). The view stays valid until the next read.
+  // Returns whether the file may hold more bytes after them.
+  bool Peek(std::string_view& bytes, size_t at_least);
 
  private:
   friend class TextWriter;

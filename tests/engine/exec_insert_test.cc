@@ -1,6 +1,10 @@
 // INSERT, run through the script runner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "engine/engine_fixture.h"
 #include "engine/messages.h"
 
@@ -163,6 +167,87 @@ TEST_F(InsertTest, StoredTableTagsAreNoHeaderOrClosingLine) {
                       {{"0", "<table fields=x>"}, {"1", "</table>"}, {"2", "Cy"}}));
   auto select = Run("SELECT name FROM pp");
   EXPECT_EQ(Items(*select), (Strings{"name", "", "", "Cy"}));
+}
+
+// The record blocks of a big table are copied as raw bytes where nothing
+// in them needs the line-by-line pass, and line by line from the first
+// thing that does: either way the file is what the line-by-line pass
+// writes. The twist sits in an early block, in one that straddles the
+// reader's views, or in the last one.
+TEST_F(InsertTest, BigTablesComeOutAsTheLineByLinePassWritesThem) {
+  const std::string header =
+      R"(<table fields="id,name" types="autoinc,string" lastid="7999">)";
+  const std::string next =
+      R"(<table fields="id,name" types="autoinc,string" lastid="8000">)";
+  constexpr int kRecords = 8000;  // about 600 KB: many views, three buffers
+  // The table's lines, with `twist` applied to the name line of record k.
+  auto lines = [&](const std::function<void(std::string&, std::string&)>& twist, int k) {
+    std::string out = testing::kProlog + "\r\n" + header + "\r\n";
+    for (int i = 0; i < kRecords; ++i) {
+      out += "\t<record>\r\n\t\t<field>" + std::to_string(i) + "</field>\r\n";
+      std::string name = "\t\t<field>name" + std::to_string(i) + "</field>", end = "\r\n";
+      if (i == k) twist(name, end);
+      out += name + end + "\t</record>\r\n";
+    }
+    return out;
+  };
+  const std::string added =
+      "\t<record>\r\n\t\t<field>8000</field>\r\n\t\t<field>Zed</field>\r\n\t</"
+      "record>\r\n";
+  auto as_written = [&](std::string table) {
+    table.replace(table.find(header), header.size(), next);
+    return table;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&, std::string&)> stored;   // as stored
+    std::function<void(std::string&, std::string&)> written;  // as the pass writes it
+    std::string closing = "</table>\r\n";
+    std::string after;  // lines after the closing line
+  };
+  auto none = [](std::string&, std::string&) {};
+  const Case cases[] = {
+      {"written layout", none, none, "</table>\r\n", ""},
+      {"a stored closing tag",
+       [](std::string& l, std::string&) { l = "\t\t<field></table></field>"; },
+       [](std::string& l, std::string&) { l = "\t\t<field></table></field>"; },
+       "</table>\r\n", ""},
+      {"a stored header tag",
+       [](std::string& l, std::string&) { l = "\t\t<field><TaBle x></field>"; },
+       [](std::string& l, std::string&) { l = "\t\t<field><TaBle x></field>"; },
+       "</table>\r\n", ""},
+      {"a line ended by LF alone", [](std::string&, std::string& e) { e = "\n"; }, none,
+       "</table>\r\n", ""},
+      {"a line holding a lone CR", [](std::string& l, std::string&) { l += "\r"; },
+       [](std::string& l, std::string&) { l += "\r"; }, "</table>\r\n", ""},
+      {"an upper-case closing line", none, none, "</TABLE>\r\n", ""},
+      {"lines after the closing line", none, none, "</table>\r\n", "after\r\nmore\n"},
+      {"a closing line without a line end", none, none, "</table>", ""},
+  };
+  for (const Case& c : cases) {
+    for (int k : {3, 1021, kRecords - 1}) {
+      const std::string where = std::string(c.name) + " in record " + std::to_string(k);
+      db_.Write("t.xml", lines(c.stored, k) + c.closing + c.after);
+      std::string after = c.after;
+      for (size_t lf = after.find('\n'); lf != std::string::npos;
+           lf = after.find('\n', lf + 2))
+        if (after[lf - 1] != '\r') after.insert(lf++, "\r");
+      std::string closing = c.closing;
+      if (closing.back() != '\n') closing += "\r\n";
+      EXPECT_EQ(Message("INSERT INTO t (name) VALUES (Zed)"), "8000") << where;
+      const std::string got = db_.Read("t.xml");
+      const std::string expected =
+          as_written(lines(c.written, k)) + added + closing + after;
+      // Compared by hand: a text diff of a megabyte is too big to print.
+      const size_t differ =
+          std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+          got.begin();
+      EXPECT_TRUE(got == expected)
+          << where << ": " << got.size() << " bytes for " << expected.size()
+          << ", the first difference at " << differ << " in "
+          << ::testing::PrintToString(got.substr(differ > 40 ? differ - 40 : 0, 80));
+    }
+  }
 }
 
 TEST_F(InsertTest, ListsReachEveryFieldOfAWideTable) {
