@@ -3,6 +3,7 @@
 // closing line; DROP moves a table file to its backup name, from which the
 // one-step undo can bring it back. Both find an existing table file with
 // a-z case ignored, so CREATE TABLE Person sees person.xml.
+#include <climits>
 #include <exception>
 #include <optional>
 #include <string>
@@ -83,6 +84,13 @@ void TStrGrid::ExecCreate() {
     SetMessage(log.LastError);
     return;
   }
+  // A table whose backup name would not fit in a folder entry could never
+  // be changed or dropped; scratch names are cut to fit, so they never fail.
+  if (TableFile.size() + 4 > NAME_MAX) {
+    log.LogError(msg::kFindingTable, "the name is too long for the table's backup file");
+    SetMessage(log.LastError);
+    return;
+  }
   const std::string path = DataBasePath + TableFile;
   std::string scratch;
   try {
@@ -155,8 +163,14 @@ void TStrGrid::ExecDrop() {
     SetMessage(log.LastError);
     return;
   }
-  // The backup is named after the file as the folder spells it.
+  // The backup is named after the file as the folder spells it. Only a
+  // regular file (or a symbolic link to one) is a table.
   TableFile = found;
+  if (KindOf(DataBasePath + TableFile) != FileKind::kRegular) {
+    log.LogError(msg::kFindingTable, "the table file is not a regular file");
+    SetMessage(log.LastError);
+    return;
+  }
   if (!BackupStep()) {
     log.LogError(msg::kFindingTable);
     SetMessage(log.LastError);

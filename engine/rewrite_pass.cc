@@ -15,8 +15,15 @@
 // replaced by a new file, a backup that shares the old file keeps the old
 // bytes. Scratch files are hidden names ending in ".tmp", which no table
 // lookup ever matches.
+//
+// Only a regular file is a table (a symbolic link to one is followed when
+// reading): a FIFO, device, socket or folder of the table's name is
+// refused before anything is opened. The new table gets the permission
+// bits and, where the process may set it, the group of the old one; until
+// it is complete it is readable by its owner alone.
 #include <cerrno>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -55,7 +62,8 @@ bool LinksUnsupported(int error) {
 // Makes `table_file` + ".bak" hold the table as it is, replacing the old
 // backup in one rename, without touching the table file. Returns false,
 // leaving every file as it was, when it cannot.
-bool KeepBackup(const std::string& folder, const std::string& table_file) {
+bool KeepBackup(const std::string& folder, const std::string& table_file,
+                const FileAccess& access) {
   const std::string table = folder + table_file;
   const std::string backup = table + ".bak";
   // A pass that failed after its backup step leaves the two as one file;
@@ -68,8 +76,9 @@ bool KeepBackup(const std::string& folder, const std::string& table_file) {
   if (scratch.empty()) {
     if (!LinksUnsupported(errno)) return false;
     try {
-      scratch = CreateScratchFile(folder, table_file);
+      scratch = CreateScratchFile(folder, table_file, 0600);
       CopyFile(table, scratch);
+      if (!ApplyAccess(scratch, access)) throw InOutError("Cannot set the mode of " + scratch);
     } catch (const std::exception&) {
       if (!scratch.empty()) DeleteFile(scratch);
       return false;
@@ -82,17 +91,24 @@ bool KeepBackup(const std::string& folder, const std::string& table_file) {
 
 }  // namespace
 
-bool TStrGrid::RewritePass(const LineHandler& handle) {
-  if (TableFile.empty() || !KeepBackup(DataBasePath, TableFile)) {
+bool TStrGrid::RewritePass(const LineHandler& handle, const std::function<void()>& finish) {
+  const std::string table = DataBasePath + TableFile;
+  FileAccess access;
+  const FileKind kind =
+      TableFile.empty() ? FileKind::kMissing : KindOf(table, &access);
+  if (kind == FileKind::kOther) {
+    CurrentLog().LogError(msg::kFindingTable, "the table file is not a regular file");
+    return false;
+  }
+  if (kind != FileKind::kRegular || !KeepBackup(DataBasePath, TableFile, access)) {
     CurrentLog().LogError(msg::kFindingTable);
     return false;
   }
   BackupFile = TableFile + ".bak";
-  const std::string table = DataBasePath + TableFile;
   std::string scratch;
   try {
     TextReader source(DataBasePath + BackupFile);
-    scratch = CreateScratchFile(DataBasePath, TableFile);
+    scratch = CreateScratchFile(DataBasePath, TableFile, 0600);
     TextWriter target(scratch);
     // Lines the handler leaves alone are kept in the reader's buffer and
     // copied in stretches, not one by one; anything the handler writes
@@ -102,10 +118,12 @@ bool TStrGrid::RewritePass(const LineHandler& handle) {
     while (source.ReadLine(line)) {
       if (!handle(line, source, target)) source.KeepLine();
     }
+    if (finish) finish();
     source.CopyTo(nullptr);
     source.Close();
     target.Sync();
     target.Close();
+    if (!ApplyAccess(scratch, access)) throw InOutError("Cannot set the mode of " + scratch);
     if (!RenameFile(scratch, table)) throw InOutError("Cannot replace " + table);
   } catch (const std::exception&) {
     if (!scratch.empty()) DeleteFile(scratch);

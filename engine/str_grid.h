@@ -133,7 +133,9 @@ class TStrGrid : public StringList {
   // Returns true when the new table file was written whole. On failure it
   // logs "Error: Finding table" and leaves the table file holding exactly
   // the bytes of the backup (or, without a table file, touches nothing).
-  bool RewritePass(const LineHandler& handle);
+  // `finish`, when given, runs once every line has been handled; what it
+  // throws fails the pass too.
+  bool RewritePass(const LineHandler& handle, const std::function<void()>& finish = {});
 
   // ---- Statement executors ------------------------------------------------
 

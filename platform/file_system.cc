@@ -74,6 +74,21 @@ bool FileExists(const std::string& path) {
   return fault::Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+FileKind KindOf(const std::string& path, FileAccess* access) {
+  struct stat st;
+  if (fault::Stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
+  if (!S_ISREG(st.st_mode)) return FileKind::kOther;
+  if (access) *access = {static_cast<unsigned>(st.st_mode & 07777), st.st_gid};
+  return FileKind::kRegular;
+}
+
+bool ApplyAccess(const std::string& path, const FileAccess& access) {
+  // The group first: a change of owner may clear the set-id bits.
+  fault::Chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(access.group));
+  return fault::Chmod(path.c_str(), static_cast<mode_t>(access.mode)) == 0;
+}
+
 std::optional<bool> IsFile(const std::string& path) {
   struct stat st;
   if (fault::Stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
@@ -172,11 +187,13 @@ void CopyFile(const std::string& from, const std::string& to) {
   }
 }
 
-std::string CreateScratchFile(const std::string& folder, const std::string& stem) {
+std::string CreateScratchFile(const std::string& folder, const std::string& stem,
+                              unsigned mode) {
   for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
     std::string name = ScratchName(folder, stem);
     errno = 0;
-    int fd = fault::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = fault::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         static_cast<mode_t>(mode));
     if (fd >= 0) {
       if (fault::Close(fd) != 0) {
         int error = errno;

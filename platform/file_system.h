@@ -10,6 +10,20 @@
 namespace qv {
 
 bool FileExists(const std::string& path);
+// What a change keeps of a table file on the new one: its permission bits
+// and its group.
+struct FileAccess {
+  unsigned mode = 0;  // the permission bits, set-id and sticky bits included
+  unsigned group = 0;
+};
+// What `path` names, a symbolic link followed: nothing, a regular file
+// (whose access is then stored in `access`, unless null), anything else (a
+// folder, FIFO, device or socket), or an entry that cannot be examined.
+enum class FileKind { kMissing, kRegular, kOther, kUnknown };
+FileKind KindOf(const std::string& path, FileAccess* access = nullptr);
+// Gives the file `path` the group of `access`, where the process may set
+// it, then its permission bits; false when the bits cannot be set.
+bool ApplyAccess(const std::string& path, const FileAccess& access);
 // Whether `path` names a file rather than a folder: false when no entry of
 // that name exists, nothing when it cannot be examined.
 std::optional<bool> IsFile(const std::string& path);
@@ -39,8 +53,10 @@ std::optional<bool> SameFile(const std::string& a, const std::string& b);
 // that no entry has yet, "." + `stem` + "." + six random hex digits +
 // ".tmp" (`stem` cut short where the name would not fit in a folder entry),
 // and returns its path. The file is created exclusively, so no
-// existing file is ever reused. Raises InOutError when it cannot.
-std::string CreateScratchFile(const std::string& folder, const std::string& stem);
+// existing file is ever reused, with the permission bits `mode` (less the
+// process's umask). Raises InOutError when it cannot.
+std::string CreateScratchFile(const std::string& folder, const std::string& stem,
+                              unsigned mode = 0666);
 // Gives the file `from` a second name of the same shape as a scratch file
 // (a hard link) and returns its path; the empty text when it cannot (errno
 // tells why; EEXIST is never the reason).

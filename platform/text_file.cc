@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/background_flush.h"
 #include "platform/cancel.h"
@@ -45,8 +46,21 @@ TextReader::TextReader(const std::string& path) : path_(path) {
   // the descriptor open, as no destructor runs.
   buffer_.resize(kBufferSize);
   errno = 0;
-  fd_ = fault::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read: a FIFO would block the open or the reads
+  // for ever, a device like /dev/zero never end. O_NONBLOCK keeps the open
+  // of a FIFO from waiting and changes nothing for a regular file.
+  fd_ = fault::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) Fail("Cannot open", path);
+  struct stat st;
+  const bool examined = fault::FStat(fd_, &st) == 0;
+  if (!examined || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    fault::Close(fd_);
+    fd_ = -1;
+    errno = error;
+    if (!examined) Fail("Cannot examine", path);
+    throw InOutError("Not a regular file: " + path);
+  }
   // Tables are read front to back once: let the file system read ahead far.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }

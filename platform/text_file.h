@@ -45,7 +45,8 @@ size_t FlushInterval();
 
 class TextReader {
  public:
-  // Opens `path` for reading; raises InOutError when it cannot.
+  // Opens `path` for reading; raises InOutError when it cannot or when it
+  // is not a regular file (a symbolic link to one is followed).
   explicit TextReader(const std::string& path);
   ~TextReader();
   TextReader(const TextReader&) = delete;

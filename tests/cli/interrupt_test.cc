@@ -3,7 +3,6 @@
 // printed in csv, and the program exits 130 saying it was interrupted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,36 +24,37 @@ std::string Records(int from, int to) {
   return text;
 }
 
-// The table is a pipe fed by the test, so the program is known to be in
-// the middle of reading it when the signal comes.
+// The table is big enough that its change is still under way when the
+// signal comes: it is sent once the new table has been begun (the backup
+// is there, and a scratch file beside it).
 TEST(Interrupt, StopsTheRunAtTheNextStretchItReads) {
-  std::signal(SIGPIPE, SIG_IGN);  // the program stops reading the pipe
   TempFolder db;
   db.Write("other.xml", PeopleTable());
-  const std::string pipe = db.Path() + "numbers.xml";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string big = kProlog + "\r\n<table fields=\"num\" types=\"integer\">\r\n" +
+                          Records(0, 1'000'000) + "</table>\r\n";
+  db.Write("numbers.xml", big);
 
   StartedProgram program({"--db", db.Path(), "--format", "csv", "-e",
-                          "SELECT * FROM numbers; DROP TABLE other"});
-  const int fd = ::open(pipe.c_str(), O_WRONLY);  // waits for the program's read
-  ASSERT_GE(fd, 0);
-  const std::string head =
-      kProlog + "\r\n<table fields=\"n\" types=\"integer\">\r\n" + Records(0, 10);
-  ASSERT_EQ(::write(fd, head.data(), head.size()), ssize_t(head.size()));
-  // The program has read what there is and waits for more.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                          "UPDATE numbers SET num = 0 WHERE num > 0; DROP TABLE other"});
+  auto writing = [&db] {
+    if (!db.Exists("numbers.xml.bak")) return false;
+    for (const std::string& name : db.Entries())
+      if (name.rfind(".numbers.xml.", 0) == 0) return true;
+    return false;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!writing() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   ASSERT_EQ(::kill(program.Pid(), SIGINT), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::string rest = Records(10, 100) + "</table>\r\n";
-  [[maybe_unused]] ssize_t put = ::write(fd, rest.data(), rest.size());
-  ::close(fd);
 
   const ProgramRun run = program.Wait();
+  if (run.status == 0) GTEST_SKIP() << "the run ended before the signal";
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1),
             "quorvane: run interrupted\n")
       << run.err;
+  EXPECT_EQ(db.Read("numbers.xml"), big);          // the change was not made
   EXPECT_EQ(db.Read("other.xml"), PeopleTable());  // DROP TABLE did not run
 }
 

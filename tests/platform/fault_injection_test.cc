@@ -48,7 +48,8 @@ TEST_F(FaultInjectionTest, CountsEveryOperationAndFailsOnlyThePickedOne) {
   EXPECT_EQ(fault::Count(Op::kOpen), 1);
   EXPECT_EQ(fault::Count(Op::kRead), 2);  // the bytes, then the end
   EXPECT_EQ(fault::Count(Op::kClose), 1);
-  EXPECT_EQ(fault::Count(), 4);
+  EXPECT_EQ(fault::Count(Op::kStat), 1);  // only a regular file is read
+  EXPECT_EQ(fault::Count(), 5);
   EXPECT_EQ(fault::Failed(), 0);
 
   fault::FailAt(2);
