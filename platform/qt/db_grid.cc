@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace qv {
 namespace {
@@ -35,6 +36,32 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   horizontalHeader()->setSortIndicatorShown(true);
   setSortingEnabled(true);
+  horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != horizontalHeader()->viewport())
+    return QTableView::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+      type != QEvent::MouseButtonDblClick)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const Qt::KeyboardModifiers keys =
+      mouse->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+  if (mouse->button() != Qt::LeftButton || keys == Qt::NoModifier) return false;
+  const int column = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+  if (column < 0 || !model()) return false;
+  if (type == QEvent::MouseButtonPress) {
+    // Ctrl adds the column to what is selected; Shift alone starts afresh.
+    const QItemSelection whole(model()->index(0, column),
+                               model()->index(model()->rowCount() - 1, column));
+    selectionModel()->select(
+        whole, (keys & Qt::ControlModifier ? QItemSelectionModel::Select
+                                           : QItemSelectionModel::ClearAndSelect));
+  }
+  // The header never sees the click, so it does not sort.
+  return true;
 }
 
 void TDBGrid::SetDataSource(TDataSource* source) {

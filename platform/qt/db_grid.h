@@ -2,8 +2,10 @@
 // the field names as column titles, a row indicator column on the left,
 // columns the user can resize, row and column lines, and no editing. The
 // grid's current row and the dataset's current record follow each other.
-// It selects ranges of cells and whole rows; a click on a column title
-// shows the rows sorted by that column, a second click the other way.
+// It selects ranges of cells, whole rows (their indicators), whole columns
+// (a column title clicked with Ctrl or Shift) and everything (the corner or
+// Ctrl+A); a plain click on a column title shows the rows sorted by that
+// column, a second click the other way.
 #pragma once
 
 #include <QTableView>
@@ -21,6 +23,10 @@ class TDBGrid : public QTableView {
   TDataSource* DataSource() const { return source_; }
   // Shows `source` (not owned; nullptr shows nothing).
   void SetDataSource(TDataSource* source);
+
+ protected:
+  // Ctrl or Shift on a column title selects the column instead of sorting.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FitColumns();

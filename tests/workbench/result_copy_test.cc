@@ -88,10 +88,19 @@ class ResultCopyTest : public QObject {
                                                    QItemSelectionModel::Select);
     window.form->CopySelection(true);
     QCOMPARE(clipboard->text(), QString("name\tage\n\t42\nDee\t\n"));
+    // A column title clicked with Ctrl selects the column, without sorting.
+    window.form->DBGrid1->selectionModel()->clearSelection();
+    QHeaderView* header = window.form->DBGrid1->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    window.form->CopySelection(false);
+    QCOMPARE(clipboard->text(), QString("42\n9\n100\n-1.5\n"));
     // Ctrl+C in the grid.
-    window.Select(2, 1, 3, 1);
     window.form->show();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.Select(2, 1, 3, 1);
     window.form->DBGrid1->setFocus();
     QTest::keyClick(window.form->DBGrid1, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QString("100\n-1.5\n"));
