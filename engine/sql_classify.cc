@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <unordered_map>
 
 #include "engine/sql_parser.h"
 
@@ -12,21 +14,31 @@ namespace {
 // joining a phrase puts between two of its tokens.
 constexpr uint32_t kJoinSpace = std::numeric_limits<uint32_t>::max();
 
-using Token = std::vector<uint32_t>;
-
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-bool IsWholeKeyword(std::string_view upper) {
-  std::string_view list = kKeywordList;
-  while (!list.empty()) {
-    const size_t comma = list.find(',');
-    if (list.substr(0, comma) == upper) return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
+// Every text that is a piece of the keyword list and holds no comma (no
+// piece of a token does, a comma being a delimiter): the pieces of each
+// keyword, with whether the piece is the whole keyword.
+const std::unordered_map<std::string, bool>& KeywordPieces() {
+  static const std::unordered_map<std::string, bool> pieces = [] {
+    std::unordered_map<std::string, bool> made;
+    std::string_view list = kKeywordList;
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      const std::string_view word = list.substr(0, comma);
+      for (size_t from = 0; from < word.size(); ++from) {
+        for (size_t length = 1; from + length <= word.size(); ++length)
+          made.emplace(std::string(word.substr(from, length)), false);
+      }
+      made[std::string(word)] = true;
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+    return made;
+  }();
+  return pieces;
 }
 
 class Classifier {
@@ -39,22 +51,32 @@ class Classifier {
         delimiters_(DefaultDelimiters()) {}
 
   std::vector<SqlSpan> Run() {
-    std::vector<uint32_t> source = StripComments();
-    std::vector<Token> tokens = SplitTokens(source);
-    for (const Token& token : JoinQuoted(tokens)) SplitAndMark(token);
+    StripComments();
+    SplitTokens();
+    JoinQuoted();
     return Spans();
   }
 
  private:
+  // A token: a stretch of kept_ (most tokens), or the places of a phrase
+  // joined from several tokens.
+  struct Range {
+    uint32_t begin;
+    uint32_t end;
+  };
+  using Places = std::span<const uint32_t>;
+
   char At(uint32_t place) const { return place == kJoinSpace ? ' ' : script_[place]; }
   void Mark(uint32_t place, SqlClass kind) {
     if (place != kJoinSpace) classes_[place] = kind;
   }
+  Places PlacesOf(Range range) const {
+    return Places(kept_.data() + range.begin, range.end - range.begin);
+  }
 
   // "#" up to and with the next line feed goes; quotes are not looked at.
-  std::vector<uint32_t> StripComments() {
-    std::vector<uint32_t> kept;
-    kept.reserve(script_.size());
+  void StripComments() {
+    kept_.reserve(script_.size());
     bool in_comment = false;
     for (uint32_t i = 0; i < script_.size(); ++i) {
       const char c = script_[i];
@@ -62,76 +84,73 @@ class Classifier {
         classes_[i] = SqlClass::kComment;
         in_comment = c != '\n';
       } else {
-        kept.push_back(i);
+        kept_.push_back(i);
       }
     }
-    return kept;
   }
 
   // Blanks cut tokens except inside quotes; a quote opens anywhere in a
   // token and a token still open at the end runs to it.
-  std::vector<Token> SplitTokens(const std::vector<uint32_t>& source) const {
-    std::vector<Token> tokens;
-    Token token;
+  void SplitTokens() {
     char quote = 0;
-    for (uint32_t place : source) {
-      const char c = script_[place];
+    uint32_t begin = 0;
+    bool in_token = false;
+    for (uint32_t k = 0; k < kept_.size(); ++k) {
+      const char c = script_[kept_[k]];
       if (quote) {
-        token.push_back(place);
         if (c == quote) quote = 0;
       } else if (blanks_.Contains(c)) {
-        if (!token.empty()) tokens.push_back(std::move(token));
-        token.clear();
+        if (in_token) tokens_found_.push_back({begin, k});
+        in_token = false;
       } else {
-        token.push_back(place);
+        if (!in_token) begin = k;
+        in_token = true;
         if (c == '"' || c == '\'') quote = c;
       }
     }
-    if (!token.empty()) tokens.push_back(std::move(token));
-    return tokens;
+    if (in_token) tokens_found_.push_back({begin, uint32_t(kept_.size())});
   }
 
-  size_t DoubleQuotes(const Token& token) const {
+  size_t DoubleQuotes(Places token) const {
     return size_t(std::count_if(token.begin(), token.end(),
                                 [this](uint32_t p) { return At(p) == '"'; }));
   }
 
   // A token with one double quote starts a phrase that takes the tokens
   // up to the next one holding a double quote, joined by single spaces; a
-  // phrase still open at the end is dropped with all its tokens.
-  std::vector<Token> JoinQuoted(std::vector<Token>& tokens) {
-    std::vector<Token> joined;
-    joined.reserve(tokens.size());
-    Token phrase;
+  // phrase still open at the end is dropped with all its tokens. Each
+  // token, joined or not, is then cut and marked.
+  void JoinQuoted() {
+    std::vector<uint32_t> phrase;
     bool in_phrase = false;
-    for (Token& token : tokens) {
+    for (const Range range : tokens_found_) {
+      const Places token = PlacesOf(range);
       const size_t quotes = DoubleQuotes(token);
       if (in_phrase) {
         phrase.insert(phrase.end(), token.begin(), token.end());
         if (quotes > 0) {
-          joined.push_back(std::move(phrase));
+          SplitAndMark(phrase);
           phrase.clear();
           in_phrase = false;
         } else {
           phrase.push_back(kJoinSpace);
         }
       } else if (quotes == 1) {
-        phrase = std::move(token);
+        phrase.assign(token.begin(), token.end());
         phrase.push_back(kJoinSpace);
         in_phrase = true;
       } else {
-        joined.push_back(std::move(token));
+        SplitAndMark(token);
       }
     }
     if (in_phrase) {
       for (uint32_t place : phrase) Mark(place, SqlClass::kDropped);
     }
-    return joined;
   }
 
   // Cuts the token at its delimiters the way the repeated splitting pass
   // does, then marks each piece.
-  void SplitAndMark(const Token& token) {
+  void SplitAndMark(Places token) {
     // Which places lie inside quotes, and which quote: the walk of
     // SplitTokens over the token's own characters.
     in_quote_.assign(token.size(), 0);
@@ -167,9 +186,9 @@ class Classifier {
     }
   }
 
-  void MarkPiece(const Token& token, size_t begin, size_t end) {
-    std::string text;
-    text.reserve(end - begin);
+  void MarkPiece(Places token, size_t begin, size_t end) {
+    std::string& text = piece_;
+    text.clear();
     bool quoted = false;
     for (size_t i = begin; i < end; ++i) {
       const char c = At(token[i]);
@@ -187,18 +206,20 @@ class Classifier {
         if (in_quote_[i] == '"') Mark(token[i], SqlClass::kDoubleQuoted);
       }
     } else {
-      std::string upper = text;
-      for (char& c : upper) c = Upper(c);
       SqlClass kind = in_value ? SqlClass::kSingleQuoted : SqlClass::kPlain;
-      if (std::string_view(kKeywordList).find(upper) != std::string_view::npos) {
+      upper_.assign(text);
+      for (char& c : upper_) c = Upper(c);
+      const auto& pieces = KeywordPieces();
+      if (const auto found = pieces.find(upper_); found != pieces.end()) {
         // Inside a value any upper-casing changes the value.
-        kind = !in_value && IsWholeKeyword(upper) ? SqlClass::kKeyword
-                                                  : SqlClass::kKeywordPiece;
-        text = std::move(upper);
+        kind = !in_value && found->second ? SqlClass::kKeyword : SqlClass::kKeywordPiece;
+        text.swap(upper_);
       }
-      for (size_t i = begin; i < end; ++i) Mark(token[i], kind);
+      if (kind != SqlClass::kPlain) {
+        for (size_t i = begin; i < end; ++i) Mark(token[i], kind);
+      }
     }
-    if (tokens_) tokens_->push_back(std::move(text));
+    if (tokens_) tokens_->push_back(text);
   }
 
   std::vector<SqlSpan> Spans() const {
@@ -217,7 +238,11 @@ class Classifier {
   std::vector<std::string>* tokens_;
   CharSet blanks_;
   CharSet delimiters_;
+  std::vector<uint32_t> kept_;  // places of the script outside comments
+  std::vector<Range> tokens_found_;
   std::vector<char> in_quote_;
+  std::string piece_;
+  std::string upper_;
 };
 
 }  // namespace
