@@ -46,6 +46,28 @@ std::string Quoted(std::string_view name) {
   return text;
 }
 
+std::string NoSuchTable(std::string_view name, std::string_view folder) {
+  return "no table " + Quoted(name) + " in " + std::string(folder);
+}
+
+std::string NoSuchField(std::string_view table, std::string_view name,
+                        const StringList& fields) {
+  constexpr std::string_view kExt = ".xml";
+  if (table.ends_with(kExt)) table.remove_suffix(kExt.size());
+  std::string text = table.empty() ? std::string("the table") : std::string(table);
+  text += " has no field " + Quoted(name);
+  text +=
+      fields.Empty() ? " (it has no fields)" : " (fields: " + JoinedList(fields) + ")";
+  return text;
+}
+
+std::string AndFieldIsOfType(std::string_view field, std::string_view type) {
+  const bool vowel = !type.empty() && std::string_view("aeiouAEIOU").find(type[0]) !=
+                                          std::string_view::npos;
+  return ", and " + std::string(field) + (vowel ? " is an " : " is a ") +
+         std::string(type) + " field";
+}
+
 std::string UnknownStatementWord(std::string_view word) {
   // A script saved with a byte-order mark begins with its three bytes,
   // which no blank separates from the first word.

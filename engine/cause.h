@@ -30,6 +30,18 @@ std::string FirstWords(std::string_view statement_text);
 // `name` quoted for a cause line: "nme".
 std::string Quoted(std::string_view name);
 
+// No table file of the folder has the name: no table "peple" in /srv/db/
+std::string NoSuchTable(std::string_view name, std::string_view folder);
+
+// `table` (a table file name, ".xml" left out) has no field of the name:
+// people has no field "nme" (fields: id, name, city, age)
+std::string NoSuchField(std::string_view table, std::string_view name,
+                        const StringList& fields);
+
+// A field with its type, as a reason ends that explains why its values must
+// be whole numbers: ", and age is an integer field".
+std::string AndFieldIsOfType(std::string_view field, std::string_view type);
+
 // Why a statement's first word is none the dialect runs.
 std::string UnknownStatementWord(std::string_view word);
 

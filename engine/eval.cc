@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/whole_number.h"
@@ -33,9 +34,15 @@ std::string_view UnquotedValue(std::string_view raw) {
 
 }  // namespace
 
+const std::string& tEval::FieldName() const {
+  static const std::string none;
+  return Condition.Empty() ? none : Condition.Get(0);
+}
+
 void tEval::ResolveField() {
   FieldIndex = -1;
   const StringList& names = OrEmpty(FieldNames);
+  if (Condition.Empty() && !names.Empty()) throw ListIndexError("nothing follows WHERE");
   for (int i = 0; i < names.Count(); ++i) {
     // Condition item 0 is read for every field: an empty condition fails
     // here with ListIndexError, which the executor handles.
@@ -44,7 +51,9 @@ void tEval::ResolveField() {
       break;
     }
   }
-  if (FieldIndex == -1) CurrentLog().LogError(msg::kUnknownWhereField);
+  if (FieldIndex == -1)
+    CurrentLog().LogError(msg::kUnknownWhereField,
+                          NoSuchField(Table, FieldName(), names));
 }
 
 void tEval::Prepare(const std::string& op, std::string_view value) {
@@ -68,16 +77,24 @@ void tEval::Prepare(const std::string& op, std::string_view value) {
   try {
     number_ = StrToInt(value);
     number_valid_ = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     number_valid_ = false;  // each record it is compared with fails
+    number_error_ = e.what();
   }
 }
 
 bool tEval::Matches() {
   // A missing field and a short condition are faults of the statement, not
   // of this record: they raise ListIndexError for the executor to handle.
+  // The unknown field was reported when the condition was resolved; the
+  // same reason goes with the error it causes here.
+  if (FieldIndex < 0)
+    throw ListIndexError(NoSuchField(Table, FieldName(), OrEmpty(FieldNames)));
   const std::string& v = OrEmpty(RecordValues).Get(FieldIndex);
   if (v.empty()) return false;
+  if (Condition.Count() < 3)
+    throw ListIndexError("the WHERE condition ends after " +
+                         Quoted(Condition.Get(Condition.Count() - 1)));
   const std::string& op = Condition.Get(1);
   const std::string_view value = UnquotedValue(Condition.Get(2));
   if (!prepared_) Prepare(op, value);
@@ -86,7 +103,8 @@ bool tEval::Matches() {
   // empty LIKE pattern, a field without a type name) does not qualify; the
   // report is made once per such record and the statement goes on.
   try {
-    if (kind_ == Kind::kNoType) throw ListIndexError("no type name for the WHERE field");
+    if (kind_ == Kind::kNoType)
+      throw ListIndexError(FieldName() + " has no type in the table's header");
     if (kind_ == Kind::kText) {
       switch (operator_) {
         case Operator::kGreater:
@@ -105,18 +123,30 @@ bool tEval::Matches() {
         operator_ != Operator::kEqual)
       return false;
     const int32_t x = StrToInt(v);
-    if (!number_valid_) throw ConvertError("WHERE value is no whole number");
+    if (!number_valid_) throw ConvertError(number_error_);
     if (operator_ == Operator::kGreater) return x > number_;
     if (operator_ == Operator::kLess) return x < number_;
     return x == number_;
-  } catch (const std::exception&) {
-    CurrentLog().LogError(msg::kInWhere);
+  } catch (const ConvertError& e) {
+    // A number field wants whole numbers on both sides; an empty LIKE
+    // pattern says so itself.
+    CurrentLog().LogError(msg::kInWhere,
+                          kind_ == Kind::kNumber
+                              ? e.what() + AndFieldIsOfType(FieldName(), TypeName())
+                              : std::string(e.what()));
+    return false;
+  } catch (const std::exception& e) {
+    CurrentLog().LogError(msg::kInWhere, e.what());
     return false;
   }
 }
 
+const std::string& tEval::TypeName() const {
+  return OrEmpty(FieldTypes).Get(FieldIndex);
+}
+
 bool LikeMatches(const std::string& value, const std::string& pattern) {
-  if (pattern.empty()) throw ConvertError("Empty LIKE pattern");
+  if (pattern.empty()) throw ConvertError("the LIKE pattern is empty");
   const bool leading = pattern.front() == '%';
   const bool trailing = pattern.back() == '%';
   if (leading && trailing) {

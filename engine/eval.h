@@ -24,11 +24,15 @@ class tEval {
   // "Error: in WHERE clause" and give false.
   bool Matches();
 
+  // Condition item 0, the field the condition names; empty when none.
+  const std::string& FieldName() const;
+
   int32_t FieldIndex = -1;
   StringList Condition;
   const StringList* FieldNames = nullptr;    // not owned: the statement grid's
   const StringList* FieldTypes = nullptr;    // not owned: the statement grid's
   const StringList* RecordValues = nullptr;  // not owned: the record under test
+  std::string Table;                         // the table file, for cause lines
 
  private:
   // What the test of every record shares, worked out at the first record
@@ -38,11 +42,14 @@ class tEval {
   enum class Operator : uint8_t { kGreater, kLess, kEqual, kLike, kOther };
   enum class Kind : uint8_t { kText, kNumber, kNoType };
   void Prepare(const std::string& op, std::string_view value);
+  // The type name of the field; only for a field that has one.
+  const std::string& TypeName() const;
   bool prepared_ = false;
   Operator operator_ = Operator::kOther;
   Kind kind_ = Kind::kNoType;
   bool number_valid_ = false;
   int32_t number_ = 0;
+  std::string number_error_;  // why the value is no whole number
 };
 
 // The LIKE pattern test, with "%" as the only wildcard and only at either

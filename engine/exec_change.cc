@@ -8,7 +8,9 @@
 // reader's buffer and go out as they were read in stretches of bytes.
 #include <string>
 
+#include "engine/cause.h"
 #include "engine/str_grid.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -86,8 +88,15 @@ void TStrGrid::UpdateRecord(std::string_view line, TextReader& source,
                             TextWriter& target) {
   if (!QualifyingBlock(line, source)) return;
   if (!update_known_) {
+    // UPDATE, the table, SET, the field, "=", the value.
+    if (Parser.Count() <= 3)
+      throw ListIndexError("the statement ends before its field to set");
+    if (Parser.Count() <= 5)
+      throw ListIndexError("the statement ends before its new value");
     update_value_ = StripQuotes(Parser.Get(5));
     update_field_ = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
+    if (update_field_ < 0)
+      throw ListIndexError(NoSuchField(TableFile, Parser.Get(3), FieldNames));
     update_known_ = true;
   }
   block_values_.PutInPlace(update_field_, update_value_);

@@ -3,12 +3,15 @@
 // closing line; DROP moves a table file to its backup name, from which the
 // one-step undo can bring it back. Both find an existing table file with
 // a-z case ignored, so CREATE TABLE Person sees person.xml.
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
@@ -39,8 +42,9 @@ std::optional<std::string> ColumnType(const std::string& name, const StringList&
   std::string text = name + "\n";
   for (int i = 0; i < upper.Count(); ++i) text += upper.Get(i) + "\n";
   if (Contains(text, "AUTO_INCREMENT")) return "autoinc";
-  // A definition of the name alone has no type token: Get raises
-  // ListIndexError, which fails the statement.
+  // A definition of the name alone has no type token: ListIndexError,
+  // which fails the statement.
+  if (upper.Empty()) throw ListIndexError("the column " + Quoted(name) + " has no type");
   const std::string& type = upper.Get(0);
   if (Contains(type, "INT")) return "integer";
   if (Contains(type, "DOUBLE")) return "float";
@@ -68,6 +72,13 @@ std::string FindExistingTableFile(const std::string& folder,
   return "";
 }
 
+// Why IsSafeTableName refuses `name`.
+std::string UnsafeTableName(std::string_view name) {
+  return "the table name " + Quoted(name) +
+         (name.find('/') != std::string_view::npos ? " holds a \"/\""
+                                                   : " holds a NUL byte");
+}
+
 }  // namespace
 
 // A name with "/" would reach outside the database folder, and one with a
@@ -80,7 +91,7 @@ bool IsSafeTableName(std::string_view name) {
 void TStrGrid::ExecCreate() {
   TLogFile& log = CurrentLog();
   if (!IsSafeTableName(TableName(TableFile))) {
-    log.LogError(msg::kFindingTable);
+    log.LogError(msg::kFindingTable, UnsafeTableName(TableName(TableFile)));
     SetMessage(log.LastError);
     return;
   }
@@ -94,8 +105,11 @@ void TStrGrid::ExecCreate() {
   const std::string path = DataBasePath + TableFile;
   std::string scratch;
   try {
-    if (!FindExistingTableFile(DataBasePath, TableFile).empty()) {
-      log.LogError(msg::kExistingTable);
+    const std::string existing = FindExistingTableFile(DataBasePath, TableFile);
+    if (!existing.empty()) {
+      log.LogError(msg::kExistingTable, "the table " + Quoted(TableName(TableFile)) +
+                                            " exists already as " + DataBasePath +
+                                            existing);
       SetMessage(log.LastError);
       return;
     }
@@ -111,19 +125,21 @@ void TStrGrid::ExecCreate() {
     file.WriteLine(kClosing);
     file.Sync();
     file.Close();
-    if (!RenameNoReplace(scratch, path)) throw InOutError("Cannot create " + path);
+    if (!RenameNoReplace(scratch, path))
+      throw InOutError("Cannot create " + path + ": " + std::strerror(errno));
     scratch.clear();
     SyncFolder(DataBasePath);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The file is closed by now.
     if (!scratch.empty()) DeleteFile(scratch);
-    log.LogError(msg::kFindingTable);
+    log.LogError(msg::kFindingTable, e.what());
   }
   FinishStatement();
 }
 
 void TStrGrid::ParseColumnDefinitions() {
   // Normally CREATE, TABLE, the name and "("; taken by position alone.
+  if (Parser.Count() < 4) throw ListIndexError("the statement ends before its columns");
   for (int i = 0; i < 4; ++i) Parser.Delete(0);
   std::vector<StringList> definitions(1);
   for (int i = 0; i < Parser.Count(); ++i) {
@@ -151,15 +167,18 @@ void TStrGrid::AddColumn(const StringList& definition) {
 void TStrGrid::ExecDrop() {
   TLogFile& log = CurrentLog();
   std::string found;
+  std::string reason = UnsafeTableName(TableName(TableFile));
   if (IsSafeTableName(TableName(TableFile))) {
     try {
       found = FindExistingTableFile(DataBasePath, TableFile);
-    } catch (const std::exception&) {
+      reason = NoSuchTable(TableName(TableFile), DataBasePath);
+    } catch (const std::exception& e) {
       // A folder that cannot be listed holds no table we could move.
+      reason = e.what();
     }
   }
   if (found.empty()) {
-    log.LogError(msg::kTableNotExists);
+    log.LogError(msg::kTableNotExists, reason);
     SetMessage(log.LastError);
     return;
   }
@@ -172,7 +191,8 @@ void TStrGrid::ExecDrop() {
     return;
   }
   if (!BackupStep()) {
-    log.LogError(msg::kFindingTable);
+    log.LogError(msg::kFindingTable, "cannot move " + DataBasePath + found + " to " +
+                                         found + ".bak: " + std::strerror(errno));
     SetMessage(log.LastError);
     return;
   }

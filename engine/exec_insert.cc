@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/awkline.h"
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/plain_body.h"
@@ -66,7 +67,9 @@ void TStrGrid::ExecInsert() {
             if (ParseHeaderLine(std::string(line))) {
               // Past the largest id the count would wrap to a negative id that
               // later inserts hand out again; the insert fails instead.
-              if (NextId == INT32_MIN) throw ConvertError("No auto-increment id left");
+              if (NextId == INT32_MIN)
+                throw ConvertError("no id is left for the auto-increment field of " +
+                                   TableFile);
               target.WriteLine(BuildHeaderLine());
             } else {
               target.WriteLine(line);
@@ -94,8 +97,8 @@ void TStrGrid::ExecInsert() {
             in_block = true;
           return false;
         });
-  } catch (const std::exception&) {
-    log.LogError(msg::kFindingTable);
+  } catch (const std::exception& e) {
+    log.LogError(msg::kFindingTable, e.what());
     written = false;
   }
   if (written) Changes.added = 1;
@@ -119,10 +122,23 @@ void TStrGrid::InsertValuesStep() {
   // A missing token or piece ends the step; what was gathered so far is
   // kept and the record is still written.
   try {
+    // INSERT, INTO, the table, then VALUES and the values, or the column
+    // list, VALUES and the values.
+    const auto needs = [this](int position) {
+      if (position >= Parser.Count())
+        throw ListIndexError("the statement ends before its values");
+    };
+    needs(3);
     const std::string& columns = Parser.Get(3);
     if (columns == "VALUES") {
+      needs(4);
       tAwkline pieces(Parser.Get(4), kCommaSet);
       for (int i = 0; i < FieldNames.Count(); ++i) {
+        if (i >= pieces.Count())
+          throw ListIndexError("VALUES gives " + std::to_string(pieces.Count()) +
+                               " values for the " + std::to_string(FieldNames.Count()) +
+                               " fields of " + TableFile + " (" + JoinedList(FieldNames) +
+                               ")");
         ValueList.Add(StripQuotes(pieces.Get(i)));
         Columns.Set(i, i);
       }
@@ -131,11 +147,12 @@ void TStrGrid::InsertValuesStep() {
       for (int i = 0; i < FieldNames.Count(); ++i)
         for (int j = 0; j < names.Count(); ++j)
           if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
+      needs(5);
       tAwkline values(Parser.Get(5), kCommaSet);
       for (int p = 0; p < values.Count(); ++p) ValueList.Add(StripQuotes(values.Get(p)));
     }
-  } catch (const std::exception&) {
-    CurrentLog().LogError(msg::kDefinitionOfValues);
+  } catch (const std::exception& e) {
+    CurrentLog().LogError(msg::kDefinitionOfValues, e.what());
   }
 }
 

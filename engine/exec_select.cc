@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/awkline.h"
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
@@ -30,6 +31,11 @@ namespace {
 // Only this many record blocks, counted from the start of the file, can
 // give rows; the pass stops after the last of them.
 constexpr int32_t kRecordBlockLimit = 500;
+
+// The sort column's field and type name, for the reasons the row comparer
+// gives; set with OrderFieldType.
+std::string order_field;
+std::string order_type;
 
 // ORDER BY sort kinds, from the sort column's type name.
 enum OrderType : uint8_t {
@@ -75,7 +81,7 @@ void StableMergeSort(std::vector<int>& items, Less less) {
 void TStrGrid::ExecSelect() {
   TLogFile& log = CurrentLog();
   try {
-    if (TableFile.empty()) throw InOutError("no table file");
+    if (TableFile.empty()) throw InOutError(NoSuchTable(GivenTable, DataBasePath));
     {
       // Closed on every path when this scope ends.
       TextReader source(DataBasePath + TableFile);
@@ -105,8 +111,8 @@ void TStrGrid::ExecSelect() {
     // DISTINCT (a token containing it) is accepted: duplicate rows stay.
     if (AnyTokenContains(Parser, "ORDER BY")) SortRows();
     if (Parser.IndexOf("AS") >= 0) RenameColumns();
-  } catch (const std::exception&) {
-    log.LogError(msg::kUnknownWord);
+  } catch (const std::exception& e) {
+    log.LogError(msg::kUnknownWord, e.what());
   }
   // LastError is cleared only when a run begins, so an error reported by
   // an earlier statement of the run also ends this one as a message grid.
@@ -135,11 +141,12 @@ void TStrGrid::ProjectHeader(const std::string& line) {
       // Titles are spelled as the table spells them.
       for (int j = 0; j < names.Count(); ++j) {
         const std::optional<int> field = Columns.Get(j);
-        if (!field) throw ListIndexError("no field for listed column " + names.Get(j));
+        if (!field)
+          throw ListIndexError(NoSuchField(TableFile, names.Get(j), FieldNames));
         StringList::Add(FieldNames.Get(*field));
       }
-    } catch (const std::exception&) {
-      CurrentLog().LogError(msg::kInSelect);
+    } catch (const std::exception& e) {
+      CurrentLog().LogError(msg::kInSelect, e.what());
     }
   }
   Where = BuildCondition();
@@ -153,7 +160,11 @@ void TStrGrid::ProjectRecord(TextReader& source, std::string& line) {
       StringList::Add(block.values.Get(j));
     } else {
       const std::optional<int> field = Columns.Get(j);
-      if (!field) throw ListIndexError("no field for listed column");
+      if (!field) {
+        // The header step met this name first and said why.
+        tAwkline names(Parser.Get(1), kCommaSet);
+        throw ListIndexError(NoSuchField(TableFile, names.Get(j), FieldNames));
+      }
       StringList::Add(block.values.Get(*field));
     }
   }
@@ -172,7 +183,7 @@ void TStrGrid::SortRows() {
       break;
     }
   if (k >= Parser.Count()) {
-    log.LogError(msg::kMissedOrderParam);
+    log.LogError(msg::kMissedOrderParam, "nothing follows ORDER BY");
     return;
   }
   // The sort column is found among the result titles, before AS renames.
@@ -182,7 +193,12 @@ void TStrGrid::SortRows() {
       break;
     }
   if (OrderColumn == -1) {
-    log.LogError(msg::kBadOrderParam);
+    StringList titles;
+    for (int j = 0; j < ColCount; ++j) titles.Add(Cell(j, 0));
+    log.LogError(msg::kBadOrderParam, Quoted(Parser.Get(k)) +
+                                          " after ORDER BY is no column of the result "
+                                          "(columns: " +
+                                          JoinedList(titles) + ")");
     return;
   }
   ResolveOrderType();
@@ -216,8 +232,15 @@ void TStrGrid::ResolveOrderType() {
       field = i;
       break;
     }
-  if (field < 0) CurrentLog().LogError(msg::kOrderTypeNotFound);
+  const std::string not_a_field =
+      "the result column " + Quoted(title) + " is no field of " + std::string(TableFile);
+  if (field < 0) CurrentLog().LogError(msg::kOrderTypeNotFound, not_a_field);
   // Fails for field -1, and for a table with fewer type names than fields.
+  if (field < 0) throw ListIndexError(not_a_field);
+  if (field >= FieldTypes.Count())
+    throw ListIndexError(title + " has no type in the header of " + TableFile);
+  order_field = title;
+  order_type = FieldTypes.Get(field);
   const std::string type = UpperCase(FieldTypes.Get(field));
   if (type == "AUTOINC" || type == "INTEGER")
     OrderFieldType = kOrderWholeNumber;
@@ -236,6 +259,7 @@ void TStrGrid::ResolveOrderType() {
 void TStrGrid::RenameColumns() {
   const int as = Parser.IndexOf("AS");
   // AS as the last token fails the statement here.
+  if (as + 1 >= Parser.Count()) throw ListIndexError("nothing follows AS");
   tAwkline titles(Parser.Get(as + 1), kCommaSet);
   // Titles beyond the last column are ignored.
   for (int i = 0; i < titles.Count() && i < ColCount; ++i) Put(i, titles.Get(i));
@@ -258,11 +282,14 @@ int32_t TStrGrid::CompareRows(const StringList& a, const StringList& b) {
       case kOrderText:
         return CompareTextIgnoringCase(a.Get(OrderColumn), b.Get(OrderColumn));
       default:
-        CurrentLog().LogError(msg::kUnknownOrderType);
+        CurrentLog().LogError(msg::kUnknownOrderType,
+                              "ORDER BY cannot sort " + order_field +
+                                  ", a field of type " + Quoted(order_type));
         return 0;
     }
-  } catch (const std::exception&) {
-    CurrentLog().LogError(msg::kDataType);
+  } catch (const std::exception& e) {
+    CurrentLog().LogError(msg::kDataType, std::string(e.what()) +
+                                              AndFieldIsOfType(order_field, order_type));
     return 0;
   }
 }

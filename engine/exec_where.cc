@@ -81,6 +81,7 @@ std::unique_ptr<tEval> TStrGrid::BuildCondition() const {
   }
   condition->FieldNames = &FieldNames;
   condition->FieldTypes = &FieldTypes;
+  condition->Table = TableFile;
   condition->ResolveField();
   return condition;
 }

@@ -22,11 +22,13 @@
 // bits and, where the process may set it, the group of the old one; until
 // it is complete it is readable by its owner alone.
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string_view>
 
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
@@ -59,49 +61,69 @@ bool LinksUnsupported(int error) {
          error == ENOSYS;
 }
 
+// The system's words for the error of the call that just failed.
+std::string SystemReason() {
+  return errno ? std::strerror(errno) : "unknown error";
+}
+
 // Makes `table_file` + ".bak" hold the table as it is, replacing the old
 // backup in one rename, without touching the table file. Returns false,
-// leaving every file as it was, when it cannot.
+// leaving every file as it was and `reason` saying why, when it cannot.
 bool KeepBackup(const std::string& folder, const std::string& table_file,
-                const FileAccess& access) {
+                const FileAccess& access, std::string& reason) {
   const std::string table = folder + table_file;
   const std::string backup = table + ".bak";
   // A pass that failed after its backup step leaves the two as one file;
   // the backup then already holds the table. (Renaming a second name of a
   // file over the first does nothing, so this must be known beforehand.)
   std::optional<bool> same = SameFile(table, backup);
-  if (!same) return false;
+  if (!same) {
+    reason = "cannot examine " + table + ": " + SystemReason();
+    return false;
+  }
   if (*same) return true;
   std::string scratch = LinkScratchFile(table, folder, table_file);
   if (scratch.empty()) {
-    if (!LinksUnsupported(errno)) return false;
+    if (!LinksUnsupported(errno)) {
+      reason = "cannot make the backup of " + table + ": " + SystemReason();
+      return false;
+    }
     try {
       scratch = CreateScratchFile(folder, table_file, 0600);
       CopyFile(table, scratch);
-      if (!ApplyAccess(scratch, access)) throw InOutError("Cannot set the mode of " + scratch);
-    } catch (const std::exception&) {
+      if (!ApplyAccess(scratch, access))
+        throw InOutError("Cannot set the mode of " + scratch);
+    } catch (const std::exception& e) {
+      reason = e.what();
       if (!scratch.empty()) DeleteFile(scratch);
       return false;
     }
   }
   if (RenameFile(scratch, backup)) return true;
+  reason = "cannot put the backup " + backup + " in place: " + SystemReason();
   DeleteFile(scratch);
   return false;
 }
 
 }  // namespace
 
-bool TStrGrid::RewritePass(const LineHandler& handle, const std::function<void()>& finish) {
+bool TStrGrid::RewritePass(const LineHandler& handle,
+                           const std::function<void()>& finish) {
   const std::string table = DataBasePath + TableFile;
   FileAccess access;
-  const FileKind kind =
-      TableFile.empty() ? FileKind::kMissing : KindOf(table, &access);
+  const FileKind kind = TableFile.empty() ? FileKind::kMissing : KindOf(table, &access);
   if (kind == FileKind::kOther) {
     CurrentLog().LogError(msg::kFindingTable, "the table file is not a regular file");
     return false;
   }
-  if (kind != FileKind::kRegular || !KeepBackup(DataBasePath, TableFile, access)) {
-    CurrentLog().LogError(msg::kFindingTable);
+  if (kind == FileKind::kMissing) {
+    CurrentLog().LogError(msg::kFindingTable, NoSuchTable(GivenTable, DataBasePath));
+    return false;
+  }
+  std::string reason = "cannot examine " + table + ": " + SystemReason();
+  if (kind != FileKind::kRegular ||
+      !KeepBackup(DataBasePath, TableFile, access, reason)) {
+    CurrentLog().LogError(msg::kFindingTable, reason);
     return false;
   }
   BackupFile = TableFile + ".bak";
@@ -123,11 +145,13 @@ bool TStrGrid::RewritePass(const LineHandler& handle, const std::function<void()
     source.Close();
     target.Sync();
     target.Close();
-    if (!ApplyAccess(scratch, access)) throw InOutError("Cannot set the mode of " + scratch);
-    if (!RenameFile(scratch, table)) throw InOutError("Cannot replace " + table);
-  } catch (const std::exception&) {
+    if (!ApplyAccess(scratch, access))
+      throw InOutError("Cannot set the mode of " + scratch);
+    if (!RenameFile(scratch, table))
+      throw InOutError("Cannot replace " + table + ": " + SystemReason());
+  } catch (const std::exception& e) {
     if (!scratch.empty()) DeleteFile(scratch);
-    CurrentLog().LogError(msg::kFindingTable);
+    CurrentLog().LogError(msg::kFindingTable, e.what());
     return false;
   }
   // The new table is in place and its bytes are on disk. Should the folder

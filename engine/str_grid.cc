@@ -63,10 +63,12 @@ namespace {
 // Token `position` of a statement, which holds its table name. A statement
 // cut short before it raises ListIndexError, as any missing position does,
 // with the reason in words.
-const std::string& TableNameToken(const StringList& tokens, int position) {
+const std::string& TableNameToken(const StringList& tokens, int position,
+                                  std::string& given) {
   if (position >= tokens.Count())
     throw ListIndexError("the statement ends before its table name");
-  return tokens.Get(position);
+  given = tokens.Get(position);
+  return given;
 }
 
 }  // namespace
@@ -75,7 +77,7 @@ void TStrGrid::RunStatement() {
   if (Parser.Empty()) throw ListIndexError("the statement is empty");
   const std::string& word = Parser.Get(0);
   if (word == "DROP") {
-    TableFile = TableNameToken(Parser, 2) + ".xml";
+    TableFile = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
     ExecDrop();
@@ -89,30 +91,30 @@ void TStrGrid::RunStatement() {
         from = i;
         break;
       }
-    TableFile = FindTableFile(TableNameToken(Parser, from + 1) + ".xml");
+    TableFile = FindTableFile(TableNameToken(Parser, from + 1, GivenTable) + ".xml");
     ExecSelect();
   } else if (word == "INSERT") {
     Parser.JoinCommaLists();
     Parser.StripParens();
-    const std::string name = TableNameToken(Parser, 2) + ".xml";
+    const std::string name = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecInsert();
   } else if (word == "DELETE") {
-    const std::string name = TableNameToken(Parser, 2) + ".xml";
+    const std::string name = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecDelete();
   } else if (word == "UPDATE") {
-    const std::string name = TableNameToken(Parser, 1) + ".xml";
+    const std::string name = TableNameToken(Parser, 1, GivenTable) + ".xml";
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecUpdate();
   } else if (word == "CREATE") {
-    TableFile = TableNameToken(Parser, 2) + ".xml";
+    TableFile = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
     ExecCreate();
@@ -152,7 +154,7 @@ void TStrGrid::RemoveLeftScratchFiles() {
 // "Result" column, one row per statement in script order.
 void TStrGrid::AppendGrid(const TStrGrid* other) {
   if (!other) {
-    CurrentLog().LogError(msg::kNilParameter);
+    CurrentLog().LogError(msg::kNilParameter, "no statement grid was given");
     SetMessage(CurrentLog().LastError);
     return;
   }

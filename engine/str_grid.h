@@ -179,6 +179,7 @@ class TStrGrid : public StringList {
   int32_t ColCount = 0;
   std::string DataBasePath;  // ends in "/"; file paths are it + a file name
   std::string TableFile;     // file name only, e.g. person.xml
+  std::string GivenTable;    // the table name as the statement gave it
   std::string BackupFile;    // TableFile + ".bak" once written, else empty
   // Script grid: the first statement that reported an error, or that an
   // error ended; empty while none has.

@@ -14,6 +14,7 @@
 #include "engine/str_grid.h"
 #include "engine/whole_number.h"
 #include "platform/byte_words.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -86,7 +87,14 @@ bool TStrGrid::ParseHeaderLine(const std::string& line) {
   if (!has_lastid) return false;
   // Computed in 64 bits: the last possible id wraps around to the lowest
   // value instead of overflowing; INSERT refuses to hand that one out.
-  NextId = static_cast<int32_t>(static_cast<int64_t>(StrToInt(lastid)) + 1);
+  int32_t last = 0;
+  try {
+    last = StrToInt(lastid);
+  } catch (const ConvertError& e) {
+    throw ConvertError("the lastid of " + (TableFile.empty() ? "the table" : TableFile) +
+                       ": " + e.what());
+  }
+  NextId = static_cast<int32_t>(static_cast<int64_t>(last) + 1);
   return true;
 }
 

@@ -19,7 +19,7 @@ int DigitValue(char c, int base) {
 }
 
 [[noreturn]] void Fail(std::string_view text) {
-  throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+  throw ConvertError("\"" + std::string(text) + "\" is not a whole number");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // dataset also tells which statement failed first and where its text lies.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,7 +25,7 @@ class QuorvaneCauseTest : public QuorvaneTest {
   static std::string People() {
     return TableText(
         R"(<table fields="id,name,city,age" types="autoinc,string,string,integer" lastid="1">)",
-        {{"0", "Ann", "Rome", "42"}, {"1", "Bob", "Oslo", "x7"}});
+        {{"0", "Ann", "Rome", "42"}, {"1", "Bob", "Oslo", "old"}});
   }
   // Every file of the folder and its bytes.
   std::map<std::string, std::string> Files() const {
@@ -88,16 +89,56 @@ TEST_F(QuorvaneCauseTest, EachKindOfFailureNamesItsCause) {
     std::string names;  // a piece of the cause line's reason
     std::string last_error;
     std::function<void()> arm = [] {};
+    bool writes = false;  // the statement still writes its record
   };
+  const std::string db = db_.Path();
+  const std::string fields = " (fields: id, name, city, age)";
   const std::vector<Case> cases = {
+      {"unknown table", "SELECT * FROM peple", 1, "no table \"peple\" in " + db,
+       msg::kUnknownWord},
+      {"unknown field in the column list",
+       "SELECT * FROM people;\nSELECT nme, age FROM people", 2,
+       "people has no field \"nme\"" + fields, msg::kUnknownWord},
+      {"a function is no field", "SELECT count(*) FROM people", 1,
+       "people has no field \"count\"", msg::kUnknownWord},
+      {"unknown field in WHERE", "SELECT * FROM people WHERE nmae = 'Ann'", 1,
+       "people has no field \"nmae\"" + fields, msg::kUnknownWord},
+      {"unknown field in SET", "SELECT * FROM people; UPDATE people SET nmae = 'x'", 2,
+       "people has no field \"nmae\"" + fields, msg::kFindingTable},
+      {"unknown column in ORDER BY", "SELECT name FROM people ORDER BY nmae", 1,
+       "\"nmae\" after ORDER BY is no column of the result (columns: name)",
+       msg::kBadOrderParam},
       {"unknown statement word", "SELECT * FROM people;\n  SELEC * FROM people", 2,
        "\"SELEC\" is not a statement word", msg::kUnknownWord},
       {"byte-order mark", "\xEF\xBB\xBFSELECT * FROM people", 1, "byte-order mark",
        msg::kUnknownWord},
+      {"value not a whole number", "SELECT * FROM people WHERE age > x", 1,
+       "\"x\" is not a whole number, and age is an integer field", msg::kInWhere},
+      {"stored value not a whole number", "SELECT * FROM people WHERE age > 20", 1,
+       "\"old\" is not a whole number, and age is an integer field", msg::kInWhere},
       {"statement cut short", "SELECT * FROM people; DROP TABLE", 2,
        "ends before its table name", msg::kIncompleteStatement},
       {"empty statement", "SELECT * FROM people;; SELECT 1", 2, "the statement is empty",
        msg::kIncompleteStatement},
+      {"SET cut short", "UPDATE people SET", 1, "ends before its field to set",
+       msg::kFindingTable},
+      {"fewer values than fields", "INSERT INTO people VALUES (5, 'Cy')", 1,
+       "VALUES gives 2 values for the 4 fields of people.xml", msg::kDefinitionOfValues,
+       [] {}, true},
+      {"dropping a table that is not there", "DROP TABLE nosuch", 1,
+       "no table \"nosuch\" in " + db, msg::kTableNotExists},
+      {"creating a table that is there", "CREATE TABLE People (id INT)", 1,
+       "exists already as " + db + "people.xml", msg::kExistingTable},
+      {"a file that cannot be read", "SELECT * FROM people", 1,
+       "Cannot read " + db + "people.xml: Input/output error", msg::kUnknownWord,
+       [] { fault::FailEvery(fault::Op::kRead, EIO); }},
+      {"a file that cannot be written", "SELECT * FROM people; DELETE FROM people", 2,
+       "No space left on device", msg::kFindingTable,
+       [] { fault::FailEvery(fault::Op::kWrite, ENOSPC); }},
+      {"a folder that cannot be listed", "SELECT * FROM people", 1,
+       "Cannot list folder " + db + ": Permission denied",
+       "Error: Cannot list folder " + db + ": Permission denied",
+       [] { fault::FailEvery(fault::Op::kList, EACCES); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +163,18 @@ TEST_F(QuorvaneCauseTest, EachKindOfFailureNamesItsCause) {
     EXPECT_EQ(lines[at - 1].rfind("Error: ", 0), 0u) << lines[at - 1];
     ASSERT_TRUE(ds_->FirstFailure());
     EXPECT_EQ(ds_->FirstFailure()->number, c.number);
-    EXPECT_EQ(Files(), files);
+    // A change that failed may have left the backup it made first, a copy
+    // of the table; nothing else differs.
+    std::map<std::string, std::string> after = Files();
+    if (!files.contains("people.xml.bak") && after.contains("people.xml.bak")) {
+      EXPECT_EQ(after["people.xml.bak"], files.at("people.xml"));
+      after.erase("people.xml.bak");
+    }
+    if (!c.writes) {
+      EXPECT_EQ(after, files);
+    }
+    db_.Write("people.xml", People());
+    std::filesystem::remove(db + "people.xml.bak");
   }
 }
 

@@ -62,6 +62,15 @@ class EngineTest : public ::testing::Test {
     return line.size() > stamp.size() ? line.substr(stamp.size() + 1) : "";
   }
 
+  // How many of the log's lines are reports and not the cause lines
+  // before them.
+  int LinesWithoutCauses() const {
+    int count = 0;
+    for (int i = 0; i < log_.Count(); ++i)
+      if (log_.Get(i).find(" Cause: ") == std::string::npos) ++count;
+    return count;
+  }
+
   TLogFile log_;
   TempFolder db_;
 };

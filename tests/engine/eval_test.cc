@@ -98,7 +98,7 @@ class WhereTest : public testing::EngineTest {
       ASSERT_NE(grid->Where, nullptr);
       EXPECT_EQ(grid->RecordMatches(ListOf(c.record)), c.result);
       EXPECT_EQ(log_.LastError, c.reported ? msg::kInWhere : "");
-      EXPECT_EQ(log_.Count(), c.reported ? 1 : 0);
+      EXPECT_EQ(LinesWithoutCauses(), c.reported ? 1 : 0);
     }
   }
 };
@@ -186,7 +186,7 @@ TEST_F(WhereTest, EmptyRecordValueNeverQualifiesAndReportsNothing) {
     ClearLog();
     auto grid = SelectWhere(c);
     EXPECT_FALSE(grid->RecordMatches(ListOf({"1", "", ""})));
-    EXPECT_EQ(log_.Count(), 0);
+    EXPECT_EQ(LinesWithoutCauses(), 0);
     EXPECT_EQ(log_.LastError, "");
   }
 }
@@ -197,7 +197,7 @@ TEST_F(WhereTest, FailedTestIsReportedPerRecordAndTheStatementGoesOn) {
   EXPECT_FALSE(grid->RecordMatches(ListOf({"1", "Bob", ""})));
   EXPECT_TRUE(grid->RecordMatches(ListOf({"2", "Cy", "42"})));
   EXPECT_FALSE(grid->RecordMatches(ListOf({"3", "Di", "4.2"})));
-  EXPECT_EQ(log_.Count(), 2);
+  EXPECT_EQ(LinesWithoutCauses(), 2);
   EXPECT_EQ(NewestLogText(), msg::kInWhere);
   EXPECT_EQ(log_.LastError, msg::kInWhere);
 }
@@ -220,7 +220,7 @@ TEST_F(WhereTest, OnlyStringTypeComparesAsText) {
     grid->Where = grid->BuildCondition();
     EXPECT_EQ(grid->RecordMatches(ListOf({"42"})), c.as_number);
   }
-  EXPECT_EQ(log_.Count(), 0);
+  EXPECT_EQ(LinesWithoutCauses(), 0);
 }
 
 TEST_F(WhereTest, FieldWithoutTypeNameIsReportedPerRecord) {
@@ -229,7 +229,7 @@ TEST_F(WhereTest, FieldWithoutTypeNameIsReportedPerRecord) {
   grid->Where = grid->BuildCondition();
   EXPECT_FALSE(grid->RecordMatches(ListOf({"0", "Ann", "42"})));
   EXPECT_FALSE(grid->RecordMatches(ListOf({"1", "Bob", "42"})));
-  EXPECT_EQ(log_.Count(), 2);
+  EXPECT_EQ(LinesWithoutCauses(), 2);
   EXPECT_EQ(log_.LastError, msg::kInWhere);
 }
 
@@ -239,7 +239,7 @@ TEST_F(WhereTest, StatementWithoutWhereHasNoConditionAndEveryRecordQualifies) {
   EXPECT_EQ(grid->Where, nullptr);
   EXPECT_TRUE(grid->RecordMatches(ListOf({"0", "", ""})));
   EXPECT_TRUE(grid->RecordMatches(StringList()));
-  EXPECT_EQ(log_.Count(), 0);
+  EXPECT_EQ(LinesWithoutCauses(), 0);
 }
 
 TEST_F(WhereTest, ConditionEndsAtTheFirstPieceOfTheStopText) {
@@ -292,7 +292,7 @@ TEST_F(WhereTest, ConditionEndsAtTheFirstPieceOfTheStopText) {
     EXPECT_EQ(testing::Items(where->Condition), c.condition);
     EXPECT_EQ(where->FieldNames, &grid->FieldNames);
     EXPECT_EQ(where->FieldTypes, &grid->FieldTypes);
-    EXPECT_EQ(log_.Count(), 0);
+    EXPECT_EQ(LinesWithoutCauses(), 0);
   }
 }
 
@@ -314,7 +314,7 @@ TEST_F(WhereTest, FieldIsFoundIgnoringLetterCaseFirstMatchWinning) {
     auto where = grid->BuildCondition();
     EXPECT_EQ(where->FieldIndex, c.index);
   }
-  EXPECT_EQ(log_.Count(), 0);
+  EXPECT_EQ(LinesWithoutCauses(), 0);
 }
 
 TEST_F(WhereTest, UnknownFieldIsReportedOnceAndFailsTheFirstRecordTested) {
@@ -322,9 +322,9 @@ TEST_F(WhereTest, UnknownFieldIsReportedOnceAndFailsTheFirstRecordTested) {
   ASSERT_NE(grid->Where, nullptr);
   EXPECT_EQ(grid->Where->FieldIndex, -1);
   EXPECT_EQ(log_.LastError, msg::kUnknownWhereField);
-  EXPECT_EQ(log_.Count(), 1);
+  EXPECT_EQ(LinesWithoutCauses(), 1);
   EXPECT_THROW(grid->RecordMatches(ListOf({"0", "Ann", "42"})), ListIndexError);
-  EXPECT_EQ(log_.Count(), 1);
+  EXPECT_EQ(LinesWithoutCauses(), 1);
 }
 
 TEST_F(WhereTest, EmptyConditionFailsAtTheHeaderLine) {
@@ -340,7 +340,7 @@ TEST_F(WhereTest, EmptyConditionFailsAtTheHeaderLine) {
     auto grid = GridFor(c);
     EXPECT_THROW(grid->BuildCondition(), ListIndexError);
   }
-  EXPECT_EQ(log_.Count(), 0);
+  EXPECT_EQ(LinesWithoutCauses(), 0);
 
   // A table without fields never reads the condition: the field is unknown.
   auto grid = GridFor({"DELETE", "FROM", "person", "WHERE"});
@@ -359,7 +359,7 @@ TEST_F(WhereTest, ShortConditionFailsOnTheFirstRecordWithAValue) {
     EXPECT_FALSE(grid->RecordMatches(ListOf({"0", "", "42"})));
     EXPECT_THROW(grid->RecordMatches(ListOf({"1", "Ann", "42"})), ListIndexError);
   }
-  EXPECT_EQ(log_.Count(), 0);
+  EXPECT_EQ(LinesWithoutCauses(), 0);
 }
 
 TEST_F(WhereTest, TypedConditionsArriveAsTheTablesAboveGiveThem) {
