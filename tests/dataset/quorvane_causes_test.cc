@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "dataset/dataset_fixture.h"
 #include "engine/messages.h"
 #include "platform/fault_injection.h"
+#include "platform/folder_lock.h"
 
 namespace qv::testing {
 namespace {
@@ -27,10 +29,12 @@ class QuorvaneCauseTest : public QuorvaneTest {
         R"(<table fields="id,name,city,age" types="autoinc,string,string,integer" lastid="1">)",
         {{"0", "Ann", "Rome", "42"}, {"1", "Bob", "Oslo", "old"}});
   }
-  // Every file of the folder and its bytes.
+  // Every file of the folder and its bytes; the lock file a change leaves
+  // holds nothing.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
-    for (const std::string& name : db_.Entries()) files[name] = db_.Read(name);
+    for (const std::string& name : db_.Entries())
+      if (name != kFolderLockName) files[name] = db_.Read(name);
     return files;
   }
   // The log's lines without their time stamps, newest first.
@@ -90,6 +94,7 @@ TEST_F(QuorvaneCauseTest, EachKindOfFailureNamesItsCause) {
     std::string last_error;
     std::function<void()> arm = [] {};
     bool writes = false;  // the statement still writes its record
+    bool locked = false;  // another program holds the folder's lock
   };
   const std::string db = db_.Path();
   const std::string fields = " (fields: id, name, city, age)";
@@ -139,14 +144,23 @@ TEST_F(QuorvaneCauseTest, EachKindOfFailureNamesItsCause) {
        "Cannot list folder " + db + ": Permission denied",
        "Error: Cannot list folder " + db + ": Permission denied",
        [] { fault::FailEvery(fault::Op::kList, EACCES); }},
+      {"a table that is locked", "SELECT * FROM people;\nDELETE FROM people", 2,
+       "another program kept the folder locked for 0.05 s", msg::kFindingTable, [] {},
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto files = Files();
     {
+      std::optional<FolderLock> other;
+      if (c.locked) {
+        FolderLock::SetDefaultWait(std::chrono::milliseconds(50));
+        other.emplace(db);
+      }
       fault::Scope scope;
       c.arm();
       Run(c.sql);
+      FolderLock::SetDefaultWait(std::chrono::milliseconds(10'000));
     }
     EXPECT_EQ(ds_->LastError(), c.last_error);
     ASSERT_FALSE(ds_->Causes().empty());
