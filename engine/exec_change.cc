@@ -46,9 +46,27 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
 
 }  // namespace
 
-bool TStrGrid::QualifyingBlock(std::string_view line, TextReader& source) {
+bool TStrGrid::QualifyingBlock(TextReader& source) {
+  // A block in the written layout is read where it lies in the reader's
+  // buffer, in one go, and kept or passed over as raw bytes; any other
+  // block is read line by line.
+  constexpr size_t kBlockView = 4096;
+  std::string_view bytes;
+  source.Peek(bytes, kBlockView);
+  if (const size_t length = ReadPlainBlock(bytes, block_values_)) {
+    if (RecordMatches(block_values_)) {
+      source.SkipBytes(length);
+      return true;
+    }
+    source.KeepLine();
+    source.KeepBytes(length);
+    return false;
+  }
+  // The peek may have moved the buffer, and a view of the record line
+  // with it; the line itself is still there to keep, and reading the
+  // block does not look at it again.
   source.Mark();
-  ReadRecordBlock(source, line, block_values_, nullptr);
+  ReadRecordBlock(source, std::string_view(), block_values_, nullptr);
   if (RecordMatches(block_values_)) {
     source.Unmark();
     return true;
@@ -75,8 +93,8 @@ void TStrGrid::ChangeHeaderStep(const std::string& line) {
 }
 
 // A qualifying block is simply not written.
-void TStrGrid::DeleteRecord(std::string_view line, TextReader& source, TextWriter&) {
-  if (QualifyingBlock(line, source)) ++Changes.removed;
+void TStrGrid::DeleteRecord(std::string_view, TextReader& source, TextWriter&) {
+  if (QualifyingBlock(source)) ++Changes.removed;
 }
 
 // Token 3 names the field, token 5 is the new value, stored as it stands
@@ -84,9 +102,8 @@ void TStrGrid::DeleteRecord(std::string_view line, TextReader& source, TextWrite
 // or a field name the table lacks throws ListIndexError, which fails the
 // pass. The changed block is written in the standard layout with one line
 // per field, so fields missing from a short block become empty values.
-void TStrGrid::UpdateRecord(std::string_view line, TextReader& source,
-                            TextWriter& target) {
-  if (!QualifyingBlock(line, source)) return;
+void TStrGrid::UpdateRecord(std::string_view, TextReader& source, TextWriter& target) {
+  if (!QualifyingBlock(source)) return;
   if (!update_known_) {
     // UPDATE, the table, SET, the field, "=", the value.
     if (Parser.Count() <= 3)

@@ -105,6 +105,14 @@ class TStrGrid : public StringList {
   // read.
   void ReadRecordBlock(TextReader& source, std::string_view line, StringList& values,
                        std::string* raw) const;
+  // The rest of a record block in the written layout, as `bytes` begin
+  // with it right after its record line: ColCount field lines TAB TAB
+  // "<field>" value "</field>" with no "<" or LF in the value, then TAB
+  // "</record>", every line ended by CR LF. Returns the length of those
+  // lines and puts the values into `values` (ColCount of them), as the
+  // reading of the block line by line would; returns 0, leaving `values`
+  // in any state, when the bytes are anything else or run out first.
+  size_t ReadPlainBlock(std::string_view bytes, StringList& values) const;
   static void WriteRecordBlock(TextWriter& target, const StringList& values);
   // The same, built in `block`, which the caller keeps from block to block.
   static void WriteRecordBlock(TextWriter& target, const StringList& values,
@@ -211,10 +219,11 @@ class TStrGrid : public StringList {
   bool SelectAll = false;         // SELECT: token 1 is "*"
 
  private:
-  // DELETE and UPDATE: reads the block whose record line `line` is; keeps
-  // it for copying and returns false when it does not qualify, else leaves
-  // its values in block_values_ and returns true.
-  bool QualifyingBlock(std::string_view line, TextReader& source);
+  // DELETE and UPDATE: reads the block whose record line is the line last
+  // read from `source`; keeps it for copying and returns false when it
+  // does not qualify, else leaves its values in block_values_ and returns
+  // true.
+  bool QualifyingBlock(TextReader& source);
 
   // Storage a rewrite keeps from block to block, so that a pass over a big
   // table allocates nothing per record: the values of the block being

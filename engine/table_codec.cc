@@ -307,6 +307,44 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
   ReadBlock(source, line, nullptr, ColCount, sink);
 }
 
+size_t TStrGrid::ReadPlainBlock(std::string_view bytes, StringList& values) const {
+  if (values.Count() != ColCount) {
+    values.Clear();
+    values.Reserve(ColCount);
+    for (int i = 0; i < ColCount; ++i) values.Add(std::string());
+  }
+  // Each line is checked where it is, the fixed parts as words (TAB TAB
+  // "<field", then ">", "</field>", CR LF), and its value found with one
+  // search, a word at a time, for the first "<" or LF: the value's end,
+  // where "</field>" must follow, or a line that is no plain field line.
+  constexpr uint64_t kOpen = PackWord(kFieldOpen), kClose = PackWord(kFieldClose);
+  constexpr std::string_view kEnd = "\t</record>\r\n";
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  for (int i = 0; i < ColCount; ++i) {
+    if (end - p < 19 || WordAt(p, end) != kOpen || p[8] != '>') return 0;
+    const char* const value = p + 9;
+    const char* q = value;
+    for (;; q += 8) {
+      if (q >= end) return 0;
+      uint64_t marks = 0;
+      const uint64_t word = WordAt(q, end);
+      marks = BytesEqual(word, '<') | BytesEqual(word, '\n');
+      if (end - q < 8) marks &= FirstBytes(int(end - q)) & kByteHighs;
+      if (marks) {
+        q += __builtin_ctzll(marks) >> 3;
+        break;
+      }
+    }
+    if (end - q < 10 || WordAt(q, end) != kClose || q[8] != '\r' || q[9] != '\n')
+      return 0;
+    values.PutInPlace(i, std::string_view(value, size_t(q - value)));
+    p = q + 10;
+  }
+  if (size_t(end - p) < kEnd.size() || std::string_view(p, kEnd.size()) != kEnd) return 0;
+  return size_t(p + kEnd.size() - bytes.data());
+}
+
 void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {
   std::string block;
   WriteRecordBlock(target, values, block);

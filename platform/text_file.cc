@@ -229,11 +229,18 @@ void TextReader::KeepBytes(uint64_t count) {
   line_bare_ = false;
 }
 
+void TextReader::SkipBytes(size_t count) {
+  if (count > end_ - pos_) throw InOutError("Skipping past the buffer of " + path_);
+  pos_ += count;
+  line_start_ = pos_;
+  line_bare_ = false;
+  mark_ = kNone;
+}
+
 bool TextReader::Peek(std::string_view& bytes, size_t at_least) {
   if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
-  // A refill keeps the bytes from the line last read on: from here on.
-  line_start_ = pos_;
-  mark_ = kNone;
+  // A refill keeps the line last read (and the marked ones), which may
+  // still be kept.
   while (end_ - pos_ < at_least && Fill()) {
   }
   bytes = std::string_view(buffer_.data() + pos_, end_ - pos_);

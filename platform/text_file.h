@@ -113,11 +113,16 @@ class TextReader {
   // InOutError when the file ends sooner.
   void KeepBytes(uint64_t count);
 
+  // The next `count` bytes, all in the view Peek gave, are taken as read
+  // and not copied.
+  void SkipBytes(size_t count);
   // The bytes from where reading stands to the end of the buffer, at
   // least `at_least` of them unless the file ends sooner; it fills the
   // buffer as needed, the kept lines going out first. Nothing is taken as
-  // read (KeepBytes does that). The view stays valid until the next read.
-  // Returns whether the file may hold more bytes after them.
+  // read (KeepBytes and SkipBytes do that), and the line last read can
+  // still be kept, but a view of it from before may be gone. The view
+  // stays valid until the next read. Returns whether the file may hold
+  // more bytes after them.
   bool Peek(std::string_view& bytes, size_t at_least);
 
  private:

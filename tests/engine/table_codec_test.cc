@@ -187,6 +187,51 @@ TEST_F(RecordBlockTest, BlockCutShortByTheEndOfTheFile) {
   EXPECT_EQ(raw_, "\t<record>\r\n\t\t<field>a</field>");
 }
 
+// A block in the written layout is read in one go from the bytes after
+// its record line; whatever that way accepts, it reads as the line-by-line
+// way does (the same values, the same lines consumed), and it leaves the
+// rest to that way.
+TEST_F(RecordBlockTest, TheWrittenLayoutReadsInOneGoAsLineByLine) {
+  struct Case {
+    int col_count;
+    std::string after;  // the bytes after the record line
+    bool plain;         // read in one go
+  };
+  const std::string rest = "\t<record>\r\n";  // the next block
+  const Case cases[] = {
+      {2, "\t\t<field>0</field>\r\n\t\t<field>Ann</field>\r\n\t</record>\r\n", true},
+      {0, "\t</record>\r\n", true},
+      {1, "\t\t<field></field>\r\n\t</record>\r\n", true},
+      {1, "\t\t<field>a\rb</field>\r\n\t</record>\r\n", true},  // a CR stays in the value
+      {1, "\t\t<field>a<b</field>\r\n\t</record>\r\n", false},
+      {1, "\t\t<field>a</field>\n\t</record>\r\n", false},
+      {1, "\t\t<field>a</field>\r\n\t</record>\n", false},
+      {1, "\t\t<FIELD>a</field>\r\n\t</record>\r\n", false},
+      {1, "\t\t<field>a</field>\r\n\t\t<field>b</field>\r\n\t</record>\r\n", false},
+      {2, "\t\t<field>a</field>\r\n\t</record>\r\n", false},  // short
+      {1, "\t\t<field>a</field>\r\n\t</record> \r\n", false},
+      {1, "\t\t<field>ab", false},  // cut short
+  };
+  for (const Case& c : cases) {
+    TStrGrid grid;
+    grid.ColCount = c.col_count;
+    StringList plain_values;
+    const size_t length = grid.ReadPlainBlock(c.after + rest, plain_values);
+    EXPECT_EQ(length != 0, c.plain) << ::testing::PrintToString(c.after);
+    if (!length) continue;
+    db_.Write("b.xml", "\t<record>\r\n" + c.after + rest);
+    TextReader in(db_.Path() + "b.xml");
+    std::string line;
+    ASSERT_TRUE(in.ReadLine(line));
+    const TStrGrid::RecordBlock block = grid.ReadRecordBlock(in, line);
+    EXPECT_EQ(Items(plain_values), Items(block.values))
+        << ::testing::PrintToString(c.after);
+    EXPECT_EQ(length, c.after.size()) << ::testing::PrintToString(c.after);
+    ASSERT_TRUE(in.ReadLine(line));
+    EXPECT_EQ(line, "\t<record>");
+  }
+}
+
 // The form that reads into kept storage gives what the list form gives:
 // the same values, the lines consumed (joined by CR LF), and the same
 // place in the file, block after block over a table of blocks of every
