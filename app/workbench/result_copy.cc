@@ -70,14 +70,39 @@ bool WholeRowsSelected(const QTableView& grid) {
   });
 }
 
+namespace {
+
+// A file for other programs is UTF-8, as the runner prints CSV for a UTF-8
+// terminal: every byte above 127 becomes the UTF-8 of its Latin-1 letter.
+std::vector<std::string> AsUtf8(std::vector<std::string> cells) {
+  for (std::string& cell : cells) {
+    std::string utf8;
+    utf8.reserve(cell.size());
+    for (char c : cell) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code < 0x80) {
+        utf8 += c;
+      } else {
+        utf8 += static_cast<char>(0xC0 | (code >> 6));
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    cell = std::move(utf8);
+  }
+  return cells;
+}
+
+}  // namespace
+
 std::string ResultAsCsv(const TDataSource& source) {
   std::ostringstream out;
   const int columns = source.columnCount();
   if (columns == 0) return std::string();
   std::vector<std::string> titles;
   for (int c = 0; c < columns; ++c) titles.push_back(source.ColumnTitle(c));
-  WriteCsvRow(out, titles);
-  for (int r = 0; r < source.rowCount(); ++r) WriteCsvRow(out, source.RowValues(r));
+  WriteCsvRow(out, AsUtf8(std::move(titles)));
+  for (int r = 0; r < source.rowCount(); ++r)
+    WriteCsvRow(out, AsUtf8(source.RowValues(r)));
   return out.str();
 }
 

@@ -1,6 +1,6 @@
 // Taking a result out of the window: the grid's selection as
 // tab-separated text for the clipboard, and the whole result, in the rows'
-// shown order, as the bytes of a CSV file written by the same rules as
+// shown order, as the bytes of a CSV file written by the same writer as
 // the runner's csv format.
 #pragma once
 
@@ -26,7 +26,8 @@ QString SelectionAsTsv(const QTableView& grid, bool titles);
 // True when the selection is made of whole rows only.
 bool WholeRowsSelected(const QTableView& grid);
 
-// The titles, then every record in the order shown, as CSV bytes.
+// The titles, then every record in the order shown, as CSV bytes in
+// UTF-8: what the runner's csv format prints for a UTF-8 terminal.
 std::string ResultAsCsv(const TDataSource& source);
 
 }  // namespace qv::app

@@ -20,15 +20,18 @@ using qv::testing::TableText;
 
 namespace {
 
-// Values that need quoting in either format, and numbers that sort
-// differently as text.
+// Values that need quoting in either format, a Latin-1 letter, and numbers
+// that sort differently as text.
 std::string Table() {
   return TableText(
       R"(<table fields="id,name,age" types="autoinc,string,string" lastid="3">)",
       {{"0", "Ann", "42"},
        {"1", "bob, \"the\" 2nd", "9"},
        {"2", "Cy\tTab", "100"},
-       {"3", "Dee", "-1.5"}});
+       {"3",
+        "D\xE9"
+        "e",
+        "-1.5"}});
 }
 
 struct Window {
@@ -87,7 +90,7 @@ class ResultCopyTest : public QObject {
     window.form->DBGrid1->selectionModel()->select(window.Model()->index(3, 0),
                                                    QItemSelectionModel::Select);
     window.form->CopySelection(true);
-    QCOMPARE(clipboard->text(), QString("name\tage\n\t42\nDee\t\n"));
+    QCOMPARE(clipboard->text(), QString("name\tage\n\t42\nD\u00E9e\t\n"));
     // A column title clicked with Ctrl selects the column, without sorting.
     window.form->DBGrid1->selectionModel()->clearSelection();
     QHeaderView* header = window.form->DBGrid1->horizontalHeader();
@@ -123,8 +126,8 @@ class ResultCopyTest : public QObject {
     export_action->trigger();
     QCOMPARE(
         window.exe.Read("result.csv"),
-        std::string(
-            "name,age\nAnn,42\n\"bob, \"\"the\"\" 2nd\",9\nCy\tTab,100\nDee,-1.5\n"));
+        std::string("name,age\nAnn,42\n\"bob, \"\"the\"\" 2nd\",9\nCy\tTab,100\nD\xC3\xA9"
+                    "e,-1.5\n"));
     QCOMPARE(window.form->StatusLine->text(),
              QString("Exported 4 records to ") + QString::fromStdString(path));
   }
@@ -134,7 +137,7 @@ class ResultCopyTest : public QObject {
     QHeaderView* header = window.form->DBGrid1->horizontalHeader();
     qv::TQuorvane& dataset = *window.form->Quorvane1;
     dataset.SetRecNo(2);
-    const QStringList dataset_order = {"Ann", "bob, \"the\" 2nd", "Cy\tTab", "Dee"};
+    const QStringList dataset_order = {"Ann", "bob, \"the\" 2nd", "Cy\tTab", "D\u00E9e"};
     // Numbers by value, ascending, then the other way.
     QTest::mouseClick(
         header->viewport(), Qt::LeftButton, {},
@@ -147,7 +150,7 @@ class ResultCopyTest : public QObject {
     // Text byte by byte.
     window.Model()->sort(0, Qt::AscendingOrder);
     QCOMPARE(window.Column(0),
-             QStringList({"Ann", "Cy\tTab", "Dee", "bob, \"the\" 2nd"}));
+             QStringList({"Ann", "Cy\tTab", "D\u00E9e", "bob, \"the\" 2nd"}));
     // The dataset's order and cursor are as they were; the row indicator
     // follows the current record to where it is shown.
     QCOMPARE(dataset.RecNo(), 2);
@@ -158,10 +161,9 @@ class ResultCopyTest : public QObject {
     window.form->DBGrid1->setCurrentIndex(window.Model()->index(1, 0));
     QCOMPARE(dataset.Fields(0).AsString(), std::string("Cy\tTab"));
     window.form->ExportResult(window.exe.Path() + "sorted.csv");
-    QCOMPARE(
-        window.exe.Read("sorted.csv"),
-        std::string(
-            "name,age\nAnn,42\nCy\tTab,100\nDee,-1.5\n\"bob, \"\"the\"\" 2nd\",9\n"));
+    QCOMPARE(window.exe.Read("sorted.csv"),
+             std::string("name,age\nAnn,42\nCy\tTab,100\nD\xC3\xA9"
+                         "e,-1.5\n\"bob, \"\"the\"\" 2nd\",9\n"));
     // A new run shows the dataset's order again.
     window.form->Button2->click();
     QCOMPARE(window.Column(0), dataset_order);
