@@ -46,6 +46,12 @@ void CopyPlainBody(TextReader& source) {
   }
 }
 
+// Whether the first thing on `line` after blanks is "</table", any case.
+bool StartsWithClosingTag(std::string_view line) {
+  const size_t at = line.find_first_not_of(" \t");
+  return at != std::string_view::npos && SameText(line.substr(at, 7), "</table");
+}
+
 }  // namespace
 
 void TStrGrid::ExecInsert() {
@@ -58,8 +64,9 @@ void TStrGrid::ExecInsert() {
     // count, and only the first header line.
     bool in_block = false;
     bool header_seen = false;
-    written =
-        RewritePass([&](std::string_view line, TextReader& source, TextWriter& target) {
+    bool record_written = false;
+    written = RewritePass(
+        [&](std::string_view line, TextReader& source, TextWriter& target) {
           const LineKinds kinds = ClassifyLine(line);
           if (kinds.header && !in_block && !header_seen) {
             header_seen = true;
@@ -79,7 +86,14 @@ void TStrGrid::ExecInsert() {
             in_block = false;
             return true;
           }
-          if (kinds.closing && !in_block) {
+          // A closing line inside a block is a block cut short before its
+          // record end line: the record end line is written first, so the
+          // new record is a block of its own, and the values of the short
+          // block read as they did. (A field line holding "</table" starts
+          // with its field tag.)
+          const bool cut_short = kinds.closing && in_block && StartsWithClosingTag(line);
+          if ((kinds.closing && !in_block) || cut_short) {
+            if (cut_short) target.WriteLine("\t</record>");
             StringList record;
             for (int k = 0; k < ColCount; ++k) {
               if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
@@ -89,6 +103,8 @@ void TStrGrid::ExecInsert() {
             }
             WriteRecordBlock(target, record);
             target.WriteLine(line);
+            in_block = false;
+            record_written = true;
             return true;
           }
           if (kinds.record_end)
@@ -96,6 +112,11 @@ void TStrGrid::ExecInsert() {
           else if (kinds.record)
             in_block = true;
           return false;
+        },
+        // Without a closing line the record would be written nowhere while
+        // the id was handed out: the table is left as it was.
+        [&] {
+          if (!record_written) throw InOutError("The table has no closing line");
         });
   } catch (const std::exception& e) {
     log.LogError(msg::kFindingTable, e.what());

@@ -82,7 +82,9 @@ class TStrGrid : public StringList {
   // Fills FieldNames, UpperFieldNames, FieldTypes, ColCount, RowCount (1)
   // and, when there is a lastid attribute, NextId (lastid + 1). Returns
   // whether there was one. Raises ConvertError for a lastid that is not a
-  // whole number (after the names and types have been appended).
+  // whole number (after the names and types have been appended), and
+  // InOutError, appending nothing, for a header line that holds further
+  // lines ended by CR alone (a table whose lines end in CR alone).
   bool ParseHeaderLine(const std::string& line);
   // An INSERT or UPDATE value without one leading and then one trailing
   // quote character, each taken only when there (the two need not match).

@@ -60,6 +60,13 @@ std::string TStrGrid::BuildHeaderLine() const {
 }
 
 bool TStrGrid::ParseHeaderLine(const std::string& line) {
+  // Lines end at LF. In a file whose lines end in CR alone the header line
+  // runs on to the end of the file, every record with it: read as a header
+  // it would show no record, and written back by a change it would lose
+  // them all. Such a table is refused, left as it is.
+  const size_t cr = line.find('\r');
+  if (cr != std::string::npos && line.find('<', cr) != std::string::npos)
+    throw InOutError("The table's lines end in CR alone");
   std::string fields, types, lastid;
   bool has_lastid = false;
   tAwkline pieces(line, kBlankSet);
@@ -359,12 +366,16 @@ void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
     // A field line holds one value and no line break. A value in double
     // quotes may hold one; written as it stands it would split the field
     // line and shift the record's later values, or even add records, so
-    // each CR and LF is written as a blank.
+    // each LF, and a CR right before it, is written as a blank. A CR alone
+    // ends no line when read, so a value keeps it: a value read from the
+    // table may hold one, and a change must write it back as it was.
     block.append("\t\t<field>");
     const size_t from = block.size();
     block.append(values.Get(i));
     for (size_t k = from; k < block.size(); ++k)
-      if (block[k] == '\r' || block[k] == '\n') block[k] = ' ';
+      if (block[k] == '\n' ||
+          (block[k] == '\r' && k + 1 < block.size() && block[k + 1] == '\n'))
+        block[k] = ' ';
     block.append("</field>\r\n");
   }
   block.append("\t</record>");
