@@ -55,6 +55,14 @@ void TQuorvane::Undo() {
   if (result_grid_) result_grid_->BackupFile.clear();
 }
 
+void TQuorvane::SetUndoState(const std::string& folder, const std::string& table,
+                             const std::string& backup) {
+  undo_folder_ = folder;
+  undo_table_ = table;
+  undo_backup_ = backup;
+  if (result_grid_) result_grid_->BackupFile.clear();
+}
+
 std::string TQuorvane::LastError() const {
   return log_file_->LastError;
 }

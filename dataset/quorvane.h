@@ -55,6 +55,12 @@ class TQuorvane : public TDataSet {
   // Puts the backup file back in place of the table file, then forgets the
   // undo state. Failures are ignored.
   void Undo();
+  // Makes a change made beside a run (the runner's import) the one Undo
+  // puts back: `backup` in `folder` holds table file `table` as it was.
+  // The held grid's backup is forgotten, so that the next close does not
+  // take an older change's state back.
+  void SetUndoState(const std::string& folder, const std::string& table,
+                    const std::string& backup);
   // The log's LastError: the last error reported since the last open.
   std::string LastError() const;
   // The log's lines, newest first, each followed by CR LF.

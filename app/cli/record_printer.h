@@ -32,6 +32,10 @@ class RecordPrinter {
 // per record, each column padded to its widest cell (widths count 8-bit
 // characters; the last column is not padded), and a last line "(N rows)".
 std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8 = false);
+// The same, printing each line as it comes, for columns known to be
+// `widths` wide (one per name, each at least 1; wider names widen them).
+std::unique_ptr<RecordPrinter> MakeStreamingTablePrinter(std::ostream& out, bool utf8,
+                                                         std::vector<size_t> widths);
 
 // CSV with LF line ends: the names as the first row, then one row per
 // record. A field is quoted only when it holds a comma, a double quote, CR

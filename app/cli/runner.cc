@@ -4,19 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
 
+#include "app/cli/csv_import.h"
+#include "app/cli/interrupts.h"
+#include "app/cli/line_editor.h"
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
+#include "app/cli/shell.h"
+#include "app/cli/table_export.h"
 #include "app/cli/terminal_text.h"
 #include "app/version.h"
-#include "dataset/quorvane.h"
 #include "platform/cancel.h"
-#include "platform/errors.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 
@@ -33,32 +35,6 @@ bool CheckDatabaseFolder(const std::string& folder, std::ostream& err) {
       << std::strerror(errno) << '\n';
   return false;
 }
-
-void OnInterrupt(int) {
-  RequestCancel();
-}
-
-// While it lives, Ctrl+C (SIGINT) asks the run to stop instead of ending
-// the program.
-class InterruptHandler {
- public:
-  InterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
-  }
-  ~InterruptHandler() {
-    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
-  }
-  InterruptHandler(const InterruptHandler&) = delete;
-  InterruptHandler& operator=(const InterruptHandler&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool installed_ = false;
-};
 
 int UsageFailure(std::ostream& err, const std::string& what) {
   err << kProgram << what << '\n'
@@ -89,9 +65,16 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   }
 
   const TerminalText text{!options.raw && LocaleIsUtf8()};
-  std::string script;
+  const bool importing = !options.import_file.empty();
+  const bool exporting = !options.export_table.empty();
+  const bool shell =
+      !options.script_named && !importing && !exporting && ::isatty(::fileno(in));
+  std::string script, table;
   try {
-    script = text.In(ReadScript(options, in));
+    if (importing || exporting)
+      table = text.In(importing ? options.import_table : options.export_table);
+    else if (!shell)
+      script = text.In(ReadScript(options, in));
   } catch (const ScriptError& e) {
     err << kProgram << e.what() << '\n';
     return kExitFailure;
@@ -108,6 +91,16 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     Session session(options, text, out, err);
     if (!session.Start()) return kExitFailure;
     InterruptHandler interrupts;
+    if (shell) {
+      // The prompt and the echo of what is typed go where the user sees
+      // them also when the records are sent to a file.
+      std::FILE* screen = ::isatty(::fileno(stdout)) ? stdout : stderr;
+      std::unique_ptr<LineSource> lines = MakeLineEditor(in, screen, HistoryFile());
+      return RunShell(session, *lines);
+    }
+    if (importing)
+      return ImportCsv(session, options.import_file, table, options.import_types);
+    if (exporting) return ExportTable(session, table, out);
     return session.Run(script);
   } catch (const std::exception& e) {
     // Nothing the run does should raise past the dataset; if it does, the

@@ -1,5 +1,7 @@
 // The table format needs every value before the first line can be padded,
-// so this printer keeps the rows until End.
+// so this printer keeps the rows until End, unless it is given the column
+// widths beforehand (an export measures them in a first pass over the
+// table), in which case every line goes out as it comes.
 #include <algorithm>
 
 #include "app/cli/record_printer.h"
@@ -12,10 +14,17 @@ constexpr const char* kGap = "  ";
 
 class TablePrinter : public RecordPrinter {
  public:
-  TablePrinter(std::ostream& out, bool utf8) : out_(out), utf8_(utf8) {}
+  TablePrinter(std::ostream& out, bool utf8, std::vector<size_t> widths)
+      : out_(out), utf8_(utf8), streaming_(!widths.empty()), widths_(std::move(widths)) {}
 
   void Begin(const std::vector<std::string>& names) override {
     names_ = names;
+    if (streaming_) {
+      widths_.resize(names.size(), 1);
+      Widen(names);
+      if (!names_.empty()) PrintHead();
+      return;
+    }
     // A column is at least one byte wide, so that its rule shows even
     // under an empty name.
     widths_.assign(names.size(), 1);
@@ -23,26 +32,37 @@ class TablePrinter : public RecordPrinter {
   }
 
   void Record(const std::vector<std::string>& values) override {
+    ++count_;
+    if (streaming_) {
+      PrintLine(values);
+      return;
+    }
     Widen(values);
     rows_.push_back(values);
   }
 
   void End() override {
     if (names_.empty()) return;
-    PrintLine(names_);
-    for (size_t col = 0; col < widths_.size(); ++col) {
-      if (col > 0) out_ << kGap;
-      out_ << std::string(widths_[col], '-');
+    if (!streaming_) {
+      PrintHead();
+      for (const auto& row : rows_) PrintLine(row);
     }
-    out_ << '\n';
-    for (const auto& row : rows_) PrintLine(row);
-    out_ << '(' << rows_.size() << (rows_.size() == 1 ? " row)\n" : " rows)\n");
+    out_ << '(' << count_ << (count_ == 1 ? " row)\n" : " rows)\n");
   }
 
  private:
   void Widen(const std::vector<std::string>& cells) {
     for (size_t col = 0; col < widths_.size() && col < cells.size(); ++col)
       widths_[col] = std::max(widths_[col], cells[col].size());
+  }
+
+  void PrintHead() {
+    PrintLine(names_);
+    for (size_t col = 0; col < widths_.size(); ++col) {
+      if (col > 0) out_ << kGap;
+      out_ << std::string(widths_[col], '-');
+    }
+    out_ << '\n';
   }
 
   void PrintLine(const std::vector<std::string>& cells) {
@@ -53,8 +73,11 @@ class TablePrinter : public RecordPrinter {
         out_ << Latin1ToUtf8(cell);
       else
         out_ << cell;
-      // The last column is not padded, so no line ends in blanks.
-      if (col + 1 < widths_.size()) out_ << std::string(widths_[col] - cell.size(), ' ');
+      // The last column is not padded, so no line ends in blanks. (A cell
+      // wider than measured, of a table changed between the passes of an
+      // export, is not padded either.)
+      if (col + 1 < widths_.size() && cell.size() < widths_[col])
+        out_ << std::string(widths_[col] - cell.size(), ' ');
     }
     out_ << '\n';
   }
@@ -62,15 +85,23 @@ class TablePrinter : public RecordPrinter {
   inline static const std::string kNoCell;
   std::ostream& out_;
   const bool utf8_;
+  const bool streaming_;
   std::vector<std::string> names_;
   std::vector<size_t> widths_;
   std::vector<std::vector<std::string>> rows_;
+  size_t count_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8) {
-  return std::make_unique<TablePrinter>(out, utf8);
+  return std::make_unique<TablePrinter>(out, utf8, std::vector<size_t>());
+}
+
+std::unique_ptr<RecordPrinter> MakeStreamingTablePrinter(std::ostream& out, bool utf8,
+                                                         std::vector<size_t> widths) {
+  if (widths.empty()) return MakeTablePrinter(out, utf8);
+  return std::make_unique<TablePrinter>(out, utf8, std::move(widths));
 }
 
 }  // namespace qv::app

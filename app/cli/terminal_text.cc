@@ -34,11 +34,11 @@ std::string Hex(unsigned value, int digits) {
 
 }  // namespace
 
-std::string Utf8ToLatin1(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+namespace {
+
+// Converts `text` from `i` on into `out`; on a failure returns false with
+// `i` at the offending character and `problem` telling what it is.
+bool Convert(std::string& out, std::string_view text, size_t& i, std::string& problem) {
   while (i < text.size()) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
@@ -67,18 +67,37 @@ std::string Utf8ToLatin1(std::string_view text) {
     }
     if (valid && (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
       valid = false;
-    if (!valid)
-      Refuse(text, i,
-             "byte 0x" + Hex(lead, 2) +
-                 " is not UTF-8 text (use --raw to run the script's bytes as they are)");
-    if (code > 0xFF)
-      Refuse(text, i,
-             "character U+" + Hex(code, 4) + " '" + std::string(text.substr(i, length)) +
-                 "' is not in Latin-1, the only characters a table can hold");
+    if (!valid) {
+      problem = "byte 0x" + Hex(lead, 2) +
+                " is not UTF-8 text (use --raw to run the script's bytes as they are)";
+      return false;
+    }
+    if (code > 0xFF) {
+      problem = "character U+" + Hex(code, 4) + " '" +
+                std::string(text.substr(i, length)) +
+                "' is not in Latin-1, the only characters a table can hold";
+      return false;
+    }
     out += static_cast<char>(code);
     i += length;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8ToLatin1(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  std::string problem;
+  if (!Convert(out, text, i, problem)) Refuse(text, i, problem);
   return out;
+}
+
+bool AppendUtf8AsLatin1(std::string& out, std::string_view text, std::string& problem) {
+  size_t i = 0;
+  return Convert(out, text, i, problem);
 }
 
 void AppendLatin1AsUtf8(std::string& out, std::string_view latin1) {

@@ -22,6 +22,11 @@ bool LocaleIsUtf8();
 // character for a character beyond Latin-1 or bytes that are not UTF-8.
 std::string Utf8ToLatin1(std::string_view text);
 
+// The same for one value, without the byte-order mark: appends the
+// Latin-1 text to `out` and returns true, or returns false with `problem`
+// saying what could not be converted (without a line).
+bool AppendUtf8AsLatin1(std::string& out, std::string_view text, std::string& problem);
+
 // Every byte of `latin1` as the UTF-8 of the Latin-1 letter of its code,
 // appended to `out`.
 void AppendLatin1AsUtf8(std::string& out, std::string_view latin1);

@@ -1,0 +1,147 @@
+#include "app/cli/line_editor.h"
+
+#include "app/cli/interrupts.h"
+
+#include <histedit.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv::app {
+namespace {
+
+constexpr int kHistorySize = 1000;
+
+// Makes every missing folder of `path` (up to its last "/"), for the
+// user's eyes only.
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    ::mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+class LineEditor : public LineSource {
+ public:
+  LineEditor(std::FILE* in, std::FILE* out, const std::string& history_file)
+      : history_file_(history_file) {
+    editor_ = el_init("quorvane", in, out, out);
+    history_ = history_init();
+    HistEvent event;
+    history(history_, &event, H_SETSIZE, kHistorySize);
+    history(history_, &event, H_SETUNIQUE, 1);
+    if (!history_file_.empty()) history(history_, &event, H_LOAD, history_file_.c_str());
+    el_set(editor_, EL_EDITOR, "emacs");
+    el_set(editor_, EL_HIST, history, history_);
+    // The editor puts the terminal back in order around a signal and then
+    // hands it on to the runner's handler.
+    el_set(editor_, EL_SIGNAL, 1);
+    el_set(editor_, EL_CLIENTDATA, this);
+    el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
+    // The user's own key bindings (~/.editrc), as other programs honour them.
+    el_source(editor_, nullptr);
+  }
+  ~LineEditor() override {
+    el_end(editor_);
+    history_end(history_);
+  }
+
+  std::optional<std::string> ReadLine(const std::string& prompt,
+                                      bool& interrupted) override {
+    prompt_ = prompt;
+    interrupted = false;
+    int count = 0;
+    errno = 0;
+    const char* line;
+    {
+      const InterruptHandler waiting(/*restart=*/false);
+      line = el_gets(editor_, &count);
+    }
+    if (!line) {
+      if (count < 0 && errno == EINTR) {
+        // Ctrl+C: the line typed so far is dropped.
+        interrupted = true;
+        el_reset(editor_);
+        return std::string();
+      }
+      return std::nullopt;
+    }
+    std::string text(line, static_cast<size_t>(count));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  void AddHistory(const std::string& entry) override {
+    HistEvent event;
+    history(history_, &event, H_ENTER, entry.c_str());
+    if (history_file_.empty()) return;
+    MakeFolders(history_file_);
+    history(history_, &event, H_SAVE, history_file_.c_str());
+    ::chmod(history_file_.c_str(), 0600);
+  }
+
+ private:
+  static const char* Prompt(EditLine* editor) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return static_cast<LineEditor*>(data)->prompt_.c_str();
+  }
+
+  std::string history_file_;
+  std::string prompt_;
+  EditLine* editor_ = nullptr;
+  History* history_ = nullptr;
+};
+
+class PlainLines : public LineSource {
+ public:
+  explicit PlainLines(std::FILE* in) : in_(in) {}
+
+  std::optional<std::string> ReadLine(const std::string&, bool& interrupted) override {
+    interrupted = false;
+    std::string line;
+    int c;
+    while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  void AddHistory(const std::string&) override {}
+
+ private:
+  std::FILE* in_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
+                                           const std::string& history_file) {
+  return std::make_unique<LineEditor>(in, out, history_file);
+}
+
+std::unique_ptr<LineSource> MakePlainLines(std::FILE* in) {
+  return std::make_unique<PlainLines>(in);
+}
+
+std::string HistoryFile() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string folder;
+  if (state && state[0] == '/') {
+    folder = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      const passwd* user = ::getpwuid(::getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return "";
+    folder = std::string(home) + "/.local/state";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder + "quorvane/history";
+}
+
+}  // namespace qv::app

@@ -1,0 +1,39 @@
+// Where the shell gets its lines: a line editor with history on a
+// terminal, or plain lines from a stream (for tests, and whenever there is
+// no terminal to edit on).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qv::app {
+
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line, without its line end (an entry recalled from history
+  // may hold several lines, joined by LF). Empty at the end of the input.
+  // `interrupted` is set when Ctrl+C abandoned the line being typed.
+  virtual std::optional<std::string> ReadLine(const std::string& prompt,
+                                              bool& interrupted) = 0;
+  // Remembers a whole entry for recalling later.
+  virtual void AddHistory(const std::string& entry) = 0;
+};
+
+// Line editing and history on the terminal `in`, with the prompt and the
+// echo on `out`. History is kept in `history_file` (its folder is made
+// when missing); empty keeps none.
+std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
+                                           const std::string& history_file);
+
+// Lines read from `in` as they come; no prompt, no history.
+std::unique_ptr<LineSource> MakePlainLines(std::FILE* in);
+
+// The shell's history file: $XDG_STATE_HOME/quorvane/history, or
+// ~/.local/state/quorvane/history when XDG_STATE_HOME is not set (or not
+// an absolute path); empty when neither can be found.
+std::string HistoryFile();
+
+}  // namespace qv::app

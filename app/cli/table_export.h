@@ -1,0 +1,22 @@
+// --export NAME and the shell's .export: every record of a table, with no
+// limit on their number, printed in the session's format as the table
+// file is read. The table format reads the file twice, first for the
+// column widths, so memory stays that of one record whatever the size.
+// Nothing is locked: like SELECT, an export reads the table file that is
+// in place when it starts.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "app/cli/session.h"
+
+namespace qv::app {
+
+// Prints the records of table `name` of the session's folder on `out`;
+// messages go to the session's error stream. Returns the exit status:
+// 0, 1 for a table that does not exist or cannot be read, 130 when
+// Ctrl+C stopped it.
+int ExportTable(Session& session, const std::string& name, std::ostream& out);
+
+}  // namespace qv::app

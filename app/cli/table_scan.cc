@@ -1,0 +1,67 @@
+#include "app/cli/table_scan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace qv::app {
+
+TableScan::TableScan(const std::string& path) : source_(path) {
+  std::string_view line;
+  while (source_.ReadLine(line)) {
+    const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
+    if (kinds.header) {
+      grid_.ParseHeaderLine(std::string(line));
+      return;
+    }
+    if (kinds.record) {
+      pending_ = line;
+      has_pending_ = true;
+      return;
+    }
+  }
+}
+
+bool TableScan::Next() {
+  std::string_view line;
+  if (has_pending_) {
+    has_pending_ = false;
+    line = pending_;
+  } else {
+    for (;;) {
+      if (!source_.ReadLine(line)) return false;
+      if (TStrGrid::ClassifyLine(line).record) break;
+    }
+  }
+  grid_.ReadRecordBlock(source_, line, values_, nullptr);
+  return true;
+}
+
+std::string TableNameOf(const std::string& file) {
+  return file.size() >= 4 ? file.substr(0, file.size() - 4) : file;
+}
+
+std::vector<std::string> TableFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const std::string& entry : ListFolder(folder)) {
+    if (entry.size() <= 4 || entry[0] == '.') continue;
+    if (!SameText(std::string_view(entry).substr(entry.size() - 4), ".xml")) continue;
+    struct stat info;
+    if (::stat((folder + entry).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    files.push_back(entry);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string FindTable(const std::string& folder, const std::string& name) {
+  if (!IsSafeTableName(name)) return "";
+  TStrGrid grid;
+  grid.DataBasePath = folder;
+  return grid.FindTableFile(name + ".xml");
+}
+
+}  // namespace qv::app

@@ -1,0 +1,185 @@
+// The shell as a user meets it: the built program on a pseudo-terminal,
+// with its prompt, line editing, history kept across sessions, Ctrl+C and
+// Ctrl+D.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "cli/program_runner.h"
+#include "engine/engine_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program started on a pseudo-terminal, and what it has shown so far.
+class Terminal {
+ public:
+  Terminal(const std::vector<std::string>& args, const std::string& state_home) {
+    std::vector<std::string> words = {kProgram};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = ProgramEnvironment("C.UTF-8");
+    env.push_back("XDG_STATE_HOME=" + state_home);
+    env.push_back("TERM=vt100");
+    std::vector<char*> envp;
+    for (auto& w : env) envp.push_back(w.data());
+    envp.push_back(nullptr);
+    pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(fd_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
+
+  // Reads until the screen shows `text` after what was seen before;
+  // false after 10 seconds without it.
+  bool Shows(const std::string& text) {
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const size_t at = screen_.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now())
+              .count();
+      if (left <= 0) return false;
+      pollfd p = {fd_, POLLIN, 0};
+      if (::poll(&p, 1, int(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t got = ::read(fd_, buf, sizeof buf);
+      if (got <= 0) return false;
+      screen_.append(buf, size_t(got));
+    }
+  }
+
+  // The exit status once the program has ended; -1 when it has not ended
+  // within 10 seconds.
+  int Status() {
+    int status = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > end) return -1;
+      // Reading keeps the program from blocking on a full terminal.
+      pollfd p = {fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buf[4096];
+        const ssize_t got = ::read(fd_, buf, sizeof buf);
+        if (got > 0) screen_.append(buf, size_t(got));
+      }
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& Screen() const { return screen_; }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+  size_t seen_ = 0;
+};
+
+TEST(ShellTerminal, PromptEditingHistoryCtrlCAndCtrlD) {
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  {
+    Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
+    ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+    term.Type("SELECT name FROM people\r");
+    ASSERT_TRUE(term.Shows("   ...> ")) << term.Screen();
+    term.Type("WHERE age > 20;\r");
+    ASSERT_TRUE(term.Shows("name\r\nAnn\r\nCy\r\n")) << term.Screen();
+    ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+    // Editing: a word typed, the cursor moved back over it and the line
+    // finished before it.
+    term.Type("people;\x01SELECT age FROM \r");
+    ASSERT_TRUE(term.Shows("age\r\n42\r\n17\r\n30\r\n")) << term.Screen();
+    // Ctrl+C drops what is being typed. (Keys are taken in order: the next
+    // line is read only once the Ctrl+C has been.)
+    term.Type("DELETE FROM people\x03");
+    term.Type("SELECT name FROM people WHERE age < 20;\r");
+    ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+    ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+    // The line editor has the terminal once its prompt is out; a moment
+    // more lets a loaded machine get there.
+    ::usleep(50 * 1000);
+    term.Type("\x04");  // Ctrl+D
+    EXPECT_EQ(term.Status(), 0) << term.Screen();
+  }
+  EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+  struct stat info;
+  ASSERT_EQ(::stat((state.Path() + "quorvane/history").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // The next session recalls the last entry with the up arrow.
+  Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("\x1b[A\r");
+  ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+}
+
+// Ctrl+C while a run reads a table (a pipe fed by the test, so the run is
+// known to be waiting in the middle of it) stops the run; the shell says
+// so and goes on.
+TEST(ShellTerminal, CtrlCStopsARunAndTheShellGoesOn) {
+  std::signal(SIGPIPE, SIG_IGN);
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  const std::string pipe = db.Path() + "numbers.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("SELECT * FROM numbers; DROP TABLE people;\r");
+  const int fd = ::open(pipe.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  std::string head = kProlog + "\r\n<table fields=\"n\" types=\"integer\">\r\n";
+  for (int i = 0; i < 10; ++i)
+    head += "\t<record>\r\n\t\t<field>1</field>\r\n\t</record>\r\n";
+  ASSERT_EQ(::write(fd, head.data(), head.size()), ssize_t(head.size()));
+  ::usleep(100 * 1000);
+  term.Type("\x03");
+  ::usleep(50 * 1000);
+  [[maybe_unused]] ssize_t put = ::write(fd, head.data(), head.size());
+  ::close(fd);
+  ASSERT_TRUE(term.Shows("quorvane: run interrupted\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+  EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+}
+
+}  // namespace
+}  // namespace qv::testing

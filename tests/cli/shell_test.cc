@@ -1,0 +1,192 @@
+// The interactive shell, fed lines as a user types them: entries over
+// several lines, each one run; the dot commands; Ctrl+C while typing.
+#include "app/cli/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine_fixture.h"
+#include "engine/messages.h"
+
+namespace qv::app {
+namespace {
+
+// Lines as typed; "^C" stands for a Ctrl+C while a line is typed.
+class TypedLines : public LineSource {
+ public:
+  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::optional<std::string> ReadLine(const std::string& prompt,
+                                      bool& interrupted) override {
+    prompts.push_back(prompt);
+    interrupted = false;
+    if (next_ >= lines_.size()) return std::nullopt;
+    const std::string& line = lines_[next_++];
+    if (line == "^C") {
+      interrupted = true;
+      return std::string();
+    }
+    return line;
+  }
+  void AddHistory(const std::string& entry) override { history.push_back(entry); }
+
+  std::vector<std::string> prompts;
+  std::vector<std::string> history;
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { db_.Write("people.xml", testing::PeopleTable()); }
+
+  // Runs the shell on the test folder with `lines`; returns standard output.
+  std::string Type(std::vector<std::string> lines, bool utf8 = false) {
+    RunOptions options;
+    options.database = db_.Path();
+    std::ostringstream out, err;
+    Session session(options, TerminalText{utf8}, out, err);
+    EXPECT_TRUE(session.Start());
+    TypedLines typed(std::move(lines));
+    EXPECT_EQ(RunShell(session, typed), kExitOk);
+    prompts_ = typed.prompts;
+    history_ = typed.history;
+    err_ = err.str();
+    return out.str();
+  }
+
+  testing::TempFolder db_;
+  std::vector<std::string> prompts_;
+  std::vector<std::string> history_;
+  std::string err_;
+};
+
+TEST(EntryCompleteTest, EndsAtASemicolonOutsideQuotesOrAnEmptyLine) {
+  const struct {
+    const char* entry;
+    bool complete;
+  } cases[] = {
+      {"SELECT * FROM t;", true},
+      {"SELECT * FROM t", false},
+      {"SELECT *\nFROM t;  ", true},
+      {"SELECT *\n", true},  // an empty line ends it
+      {"SELECT *\n  \t", true},
+      {"INSERT INTO t VALUES ('a;", false},
+      {"INSERT INTO t VALUES ('a;b", false},
+      {"INSERT INTO t VALUES (\"x;\"", false},
+      {"INSERT INTO t VALUES ('a;b');", true},
+      {"SELECT * FROM t; # the end", true},
+      {"SELECT * FROM t # not yet;", false},
+      {"SELECT * FROM t WHERE a = '#';", false},  // the comment starts in the quotes
+      {"DELETE FROM t;\nSELECT", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EntryComplete(c.entry), c.complete) << c.entry;
+}
+
+TEST_F(ShellTest, EachEntryIsOneRunPrintedInTheCurrentFormat) {
+  const std::string out =
+      Type({"SELECT name", "FROM people", "WHERE age > 20;",
+            "SELECT name FROM people WHERE name = 'Cy'", "", ".format csv",
+            "SELEC x; SELECT name FROM people;", "SELECT age FROM people",
+            "WHERE name = 'Ann';", ".quit", "DROP TABLE people;"});
+  EXPECT_EQ(out,
+            "name\n----\nAnn\nCy\n(2 rows)\n"
+            "name\n----\nCy\n(1 row)\n"
+            "age\n42\n");
+  EXPECT_EQ(err_, std::string(msg::kUnknownWord) + "\n");
+  const std::string prompt = "quorvane " + db_.Path() + "> ";
+  const std::string more = "   ...> ";
+  EXPECT_EQ(prompts_, (std::vector<std::string>{prompt, more, more, prompt, more, prompt,
+                                                prompt, prompt, more, prompt}));
+  EXPECT_EQ(history_, (std::vector<std::string>{
+                          "SELECT name\nFROM people\nWHERE age > 20;",
+                          "SELECT name FROM people WHERE name = 'Cy'\n", ".format csv",
+                          "SELEC x; SELECT name FROM people;",
+                          "SELECT age FROM people\nWHERE name = 'Ann';", ".quit"}));
+  EXPECT_TRUE(db_.Exists("people.xml"));  // nothing after .quit ran
+}
+
+TEST_F(ShellTest, CtrlCWhileTypingDropsTheEntryAndTheEndRunsWhatWasTyped) {
+  const std::string out = Type({".format csv", "DELETE FROM people", "^C",
+                                "SELECT name FROM people", "WHERE age < 20"});
+  EXPECT_EQ(out, "name\nbob\n");
+  EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+}
+
+TEST_F(ShellTest, TablesSchemaAndFormats) {
+  db_.Write(
+      "Pets.XML",
+      testing::TableText(R"(<table fields="id,name" types="autoinc,string" lastid="0">)",
+                         {{"0", "Rex"}}));
+  db_.Write(".hidden.xml", testing::PeopleTable());
+  EXPECT_EQ(Type({".tables", ".format json", ".schema pets", ".format csv", ".schema",
+                  ".schema nosuch"}),
+            "table   records\n------  -------\nPets    1\npeople  3\n(2 rows)\n"
+            "[\n  {\"table\": \"Pets\", \"field\": \"id\", \"type\": \"autoinc\"},\n"
+            "  {\"table\": \"Pets\", \"field\": \"name\", \"type\": \"string\"}\n]\n"
+            "table,field,type\nPets,id,autoinc\nPets,name,string\n"
+            "people,id,autoinc\npeople,name,string\npeople,age,integer\n");
+  // The end of the input ends the line the prompt stood on.
+  EXPECT_EQ(err_, "quorvane: no table nosuch in " + db_.Path() + "\n\n");
+}
+
+TEST_F(ShellTest, BadCommandsSayWhatIsWrongAndChangeNothing) {
+  Type({".format xml", ".stats maybe", ".schema a b", ".read", ".bogus",
+        ".open /nonexistent/x", ".tables"});
+  EXPECT_EQ(err_,
+            "usage: .format table|csv|json\n"
+            "usage: .stats on|off\n"
+            "usage: .schema [TABLE]\n"
+            "usage: .read FILE\n"
+            "unknown command .bogus (.help lists them)\n"
+            "quorvane: cannot open database folder /nonexistent/x/: No such file or "
+            "directory\n\n");
+}
+
+TEST_F(ShellTest, UndoPutsBackTheLastChangeAndSaysWhatItDid) {
+  const std::string out = Type({".undo", "DELETE FROM people WHERE age > 20;",
+                                ".stats on", "SELECT * FROM people;", ".undo", ".undo"});
+  EXPECT_NE(out.find("Nothing to undo.\n"), std::string::npos);
+  EXPECT_NE(out.find("Put back " + db_.Path() +
+                     "people.xml as it was before the last change.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.substr(out.size() - 17), "Nothing to undo.\n");
+  EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+  EXPECT_NE(err_.find("1 record, 0 added, 0 removed, 0 changed, "), std::string::npos)
+      << err_;
+}
+
+TEST_F(ShellTest, ReadRunsAFileAndOpenChangesTheFolder) {
+  testing::TempFolder other;
+  other.Write(
+      "people.xml",
+      testing::TableText(R"(<table fields="id,name" types="autoinc,string" lastid="0">)",
+                         {{"0", "Zed"}}));
+  db_.Write("q.sql", "# a comment\rSELECT name FROM people WHERE age < 20\r");
+  const std::string out =
+      Type({".format csv", ".read " + db_.Path() + "q.sql", ".open " + other.Path(),
+            "SELECT name FROM people;", ".read " + db_.Path() + "missing.sql"});
+  EXPECT_EQ(out, "name\nbob\nname\nZed\n");
+  EXPECT_EQ(prompts_.back(), "quorvane " + other.Path() + "> ");
+  EXPECT_NE(err_.find("cannot read script file " + db_.Path() + "missing.sql"),
+            std::string::npos);
+}
+
+TEST_F(ShellTest, TextTypedOnAUtf8TerminalIsStoredAsLatin1) {
+  const std::string out =
+      Type({".format csv", "INSERT INTO people (name) VALUES ('Zo\xC3\xAB');",
+            "INSERT INTO people (name) VALUES ('\xE2\x82\xAC');",
+            "SELECT name FROM people WHERE id > 2;"},
+           /*utf8=*/true);
+  EXPECT_EQ(out, "Result\n3\nname\nZo\xC3\xAB\n");
+  EXPECT_NE(db_.Read("people.xml").find("<field>Zo\xEB</field>"), std::string::npos);
+  EXPECT_NE(err_.find("line 1: character U+20AC"), std::string::npos) << err_;
+}
+
+}  // namespace
+}  // namespace qv::app
