@@ -73,9 +73,10 @@ class TQuorvane : public TDataSet {
   const std::vector<std::string>& Causes() const { return log_file_->RunCauses(); }
 
   // What the programs read of the last run: the grid it left (nullptr
-  // while closed) and the table file an Undo would put back.
+  // while closed) and the table file an Undo would put back, and its folder.
   const TStrGrid* ResultGrid() const { return result_grid_.get(); }
   const std::string& UndoTable() const { return undo_table_; }
+  const std::string& UndoFolder() const { return undo_folder_; }
 
   int32_t GetRecNo() override;
   void SetRecNo(int32_t value) override;

@@ -18,6 +18,7 @@
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/folder_lock.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 
@@ -164,6 +165,8 @@ class Import {
       Check();
       // The whole change holds the folder's lock, from reading the table's
       // header to putting the new table in place.
+      const FolderLock lock(s_.database);
+      if (!lock.Held()) throw Refusal("cannot lock " + s_.database + ": " + lock.Failure());
       Prepare();
       Write();
     } catch (const CancelledError&) {

@@ -274,7 +274,7 @@ class Shell {
     }
     const std::string folder = data_set.UndoFolder();
     const std::string table = data_set.UndoTable();
-    const bool backup = FileExists(folder + data_set.UndoBackup());
+    const bool backup = FileExists(folder + table + ".bak");
     data_set.Undo();
     if (backup)
       Out() << "Put back " << folder << s_.text.Out(table)

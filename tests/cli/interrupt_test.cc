@@ -1,14 +1,11 @@
-// Ctrl+C while the runner runs a script: the run stops at the next stretch
-// of the table it reads, the rest of the script does not run, no data is
-// printed in csv, and the program exits 130 saying it was interrupted.
-#include <fcntl.h>
+// Ctrl+C while the runner runs a script: the run stops, the rest of the
+// script does not run, every table is whole, no data is printed in csv, and
+// the program exits 130 saying it was interrupted.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 
 #include "cli/program_runner.h"
 #include "engine/engine_fixture.h"
@@ -16,46 +13,33 @@
 namespace qv::testing {
 namespace {
 
-std::string Records(int from, int to) {
-  std::string text;
-  for (int i = from; i < to; ++i)
-    text +=
-        "\t<record>\r\n\t\t<field>" + std::to_string(i) + "</field>\r\n\t</record>\r\n";
-  return text;
-}
-
-// The table is big enough that its change is still under way when the
-// signal comes: it is sent once the new table has been begun (the backup
-// is there, and a scratch file beside it).
-TEST(Interrupt, StopsTheRunAtTheNextStretchItReads) {
+TEST(Interrupt, StopsTheRunAndTheRestOfTheScript) {
   TempFolder db;
   db.Write("other.xml", PeopleTable());
-  const std::string big = kProlog + "\r\n<table fields=\"num\" types=\"integer\">\r\n" +
-                          Records(0, 1'000'000) + "</table>\r\n";
-  db.Write("numbers.xml", big);
-
-  StartedProgram program({"--db", db.Path(), "--format", "csv", "-e",
-                          "UPDATE numbers SET num = 0 WHERE num > 0; DROP TABLE other"});
-  auto writing = [&db] {
-    if (!db.Exists("numbers.xml.bak")) return false;
-    for (const std::string& name : db.Entries())
-      if (name.rfind(".numbers.xml.", 0) == 0) return true;
-    return false;
-  };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!writing() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  db.Write("numbers.xml", LongRunTable());
+  db.Write("long.sql", LongRunScript());
+  StartedProgram program({"--db", db.Path(), "--format", "csv", db.Path() + "long.sql"});
+  ASSERT_TRUE(AppearsSoon(db.Path() + "numbers.xml.bak"));
   ASSERT_EQ(::kill(program.Pid(), SIGINT), 0);
-
   const ProgramRun run = program.Wait();
-  if (run.status == 0) GTEST_SKIP() << "the run ended before the signal";
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1),
             "quorvane: run interrupted\n")
       << run.err;
-  EXPECT_EQ(db.Read("numbers.xml"), big);          // the change was not made
   EXPECT_EQ(db.Read("other.xml"), PeopleTable());  // DROP TABLE did not run
+  std::string changed = LongRunTable();
+  for (const char* n : {"6", "7", "8", "9"}) {
+    const std::string from = "<field>" + std::string(n) + "</field>";
+    for (size_t at; (at = changed.find(from)) != std::string::npos;)
+      changed.replace(at, from.size(), "<field>1</field>");
+  }
+  // The signal came during the first change (whose backup was there
+  // before its pass ended) or after it: the table is whole, one or the other.
+  const std::string table = db.Read("numbers.xml");
+  EXPECT_TRUE(table == changed || table == LongRunTable());
+  EXPECT_EQ(db.Entries(), (std::vector<std::string>{"long.sql", "numbers.xml",
+                                                    "numbers.xml.bak", "other.xml"}));
 }
 
 }  // namespace

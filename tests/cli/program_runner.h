@@ -114,4 +114,29 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args,
   return StartedProgram(args, input, cwd, locale).Wait();
 }
 
+// A run that goes on for seconds: a table "numbers" of 1000 records and a
+// script of 20000 changes of it, each a whole rewrite of the table, then
+// DROP TABLE other. Tests stop it with Ctrl+C once the first change has
+// left its backup, `db` + "numbers.xml.bak".
+inline std::string LongRunTable() {
+  std::string text = kProlog + "\r\n<table fields=\"n\" types=\"integer\">\r\n";
+  for (int i = 0; i < 1000; ++i)
+    text += "\t<record>\r\n\t\t<field>" + std::to_string(i % 10) +
+            "</field>\r\n\t</record>\r\n";
+  return text + "</table>\r\n";
+}
+inline std::string LongRunScript() {
+  std::string script;
+  for (int i = 0; i < 20000; ++i) script += "UPDATE numbers SET n = 1 WHERE n > 5;\n";
+  return script + "DROP TABLE other;\n";
+}
+// Waits until `path` exists; false after 10 seconds.
+inline bool AppearsSoon(const std::string& path) {
+  for (int i = 0; i < 10000; ++i) {
+    if (::access(path.c_str(), F_OK) == 0) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 }  // namespace qv::testing

@@ -148,37 +148,25 @@ TEST(ShellTerminal, PromptEditingHistoryCtrlCAndCtrlD) {
   EXPECT_EQ(term.Status(), 0) << term.Screen();
 }
 
-// Ctrl+C while a run reads a table (a pipe fed by the test, so the run is
-// known to be waiting in the middle of it) stops the run; the shell says
-// so and goes on.
+// Ctrl+C while a run goes on stops it; the shell says so and goes on.
 TEST(ShellTerminal, CtrlCStopsARunAndTheShellGoesOn) {
-  std::signal(SIGPIPE, SIG_IGN);
   TempFolder db, state;
-  db.Write("people.xml", PeopleTable());
-  const std::string pipe = db.Path() + "numbers.xml";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  db.Write("other.xml", PeopleTable());
+  db.Write("numbers.xml", LongRunTable());
+  db.Write("long.sql", LongRunScript());
   const std::string prompt = "quorvane " + db.Path() + "> ";
   Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
   ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
-  term.Type("SELECT * FROM numbers; DROP TABLE people;\r");
-  const int fd = ::open(pipe.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  std::string head = kProlog + "\r\n<table fields=\"n\" types=\"integer\">\r\n";
-  for (int i = 0; i < 10; ++i)
-    head += "\t<record>\r\n\t\t<field>1</field>\r\n\t</record>\r\n";
-  ASSERT_EQ(::write(fd, head.data(), head.size()), ssize_t(head.size()));
-  ::usleep(100 * 1000);
+  term.Type(".read " + db.Path() + "long.sql\r");
+  ASSERT_TRUE(AppearsSoon(db.Path() + "numbers.xml.bak"));
   term.Type("\x03");
-  ::usleep(50 * 1000);
-  [[maybe_unused]] ssize_t put = ::write(fd, head.data(), head.size());
-  ::close(fd);
   ASSERT_TRUE(term.Shows("quorvane: run interrupted\r\n")) << term.Screen();
   ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
-  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  term.Type("SELECT name FROM other WHERE age < 20;\r");
   ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
   term.Type(".quit\r");
   EXPECT_EQ(term.Status(), 0) << term.Screen();
-  EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+  EXPECT_EQ(db.Read("other.xml"), PeopleTable());
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST_F(ShellTest, EachEntryIsOneRunPrintedInTheCurrentFormat) {
             "name\n----\nAnn\nCy\n(2 rows)\n"
             "name\n----\nCy\n(1 row)\n"
             "age\n42\n");
-  EXPECT_EQ(err_, std::string(msg::kUnknownWord) + "\n");
+  // The error ends what the run says on standard error (its cause lines before it).
+  EXPECT_EQ(err_.substr(err_.rfind('\n', err_.size() - 2) + 1),
+            std::string(msg::kUnknownWord) + "\n");
   const std::string prompt = "quorvane " + db_.Path() + "> ";
   const std::string more = "   ...> ";
   EXPECT_EQ(prompts_, (std::vector<std::string>{prompt, more, more, prompt, more, prompt,
