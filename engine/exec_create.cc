@@ -15,6 +15,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -22,9 +23,6 @@
 namespace qv {
 
 namespace {
-
-constexpr const char* kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
-constexpr const char* kClosing = "</table>";
 
 // The table name a statement gave: TableFile without its ".xml".
 std::string_view TableName(std::string_view table_file) {
@@ -119,10 +117,10 @@ void TStrGrid::ExecCreate() {
     // table would block every later CREATE of the name.
     scratch = CreateScratchFile(DataBasePath, TableFile);
     TextWriter file(scratch);
-    file.WriteLine(kProlog);
+    file.WriteLine(kPrologLine);
     ParseColumnDefinitions();
     file.WriteLine(BuildHeaderLine());
-    file.WriteLine(kClosing);
+    file.WriteLine(kClosingLine);
     file.Sync();
     file.Close();
     if (!RenameNoReplace(scratch, path))

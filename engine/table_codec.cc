@@ -12,6 +12,7 @@
 
 #include "engine/awkline.h"
 #include "engine/str_grid.h"
+#include "engine/table_layout.h"
 #include "engine/whole_number.h"
 #include "platform/byte_words.h"
 #include "platform/errors.h"
@@ -114,15 +115,10 @@ std::string TStrGrid::StripQuotes(std::string_view value) {
 
 namespace {
 
-// The lines of a block as the engine writes them. A field line in this
-// exact layout, with no "<" in its value, holds no "<" but the two of its
-// tags, so its kinds and its value are known without a search: the fast
-// path of ClassifyLine and of reading a block. Any other line takes the
-// general way.
-constexpr std::string_view kRecordLine = "\t<record>";
-constexpr std::string_view kRecordEndLine = "\t</record>";
-constexpr std::string_view kFieldOpen = "\t\t<field>";
-constexpr std::string_view kFieldClose = "</field>";
+// A field line in the written layout (engine/table_layout.h) with no "<"
+// in its value holds no "<" but the two of its tags, so its kinds and its
+// value are known without a search: the fast path of ClassifyLine and of
+// reading a block. Any other line takes the general way.
 
 // The value of `line` when it is a field line in the written layout whose
 // value holds no "<"; nullopt otherwise.
@@ -361,7 +357,8 @@ void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
                                 std::string& block) {
   // The whole block is one text of CR LF separated lines, written with one
   // WriteLine: the same bytes as a line at a time.
-  block.assign("\t<record>\r\n");
+  block.assign(kRecordLine);
+  block.append("\r\n");
   for (int i = 0; i < values.Count(); ++i) {
     // A field line holds one value and no line break. A value in double
     // quotes may hold one; written as it stands it would split the field
@@ -369,16 +366,17 @@ void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
     // each LF, and a CR right before it, is written as a blank. A CR alone
     // ends no line when read, so a value keeps it: a value read from the
     // table may hold one, and a change must write it back as it was.
-    block.append("\t\t<field>");
+    block.append(kFieldOpen);
     const size_t from = block.size();
     block.append(values.Get(i));
     for (size_t k = from; k < block.size(); ++k)
       if (block[k] == '\n' ||
           (block[k] == '\r' && k + 1 < block.size() && block[k + 1] == '\n'))
         block[k] = ' ';
-    block.append("</field>\r\n");
+    block.append(kFieldClose);
+    block.append("\r\n");
   }
-  block.append("\t</record>");
+  block.append(kRecordEndLine);
   target.WriteLine(block);
 }
 
