@@ -11,7 +11,11 @@
 //   quote holds no delimiter character;
 // - the statements are the tokens cut at ";" tokens: none holds a ";"
 //   token, there is one more of them than ";" tokens (none without
-//   tokens), and together they are the tokens without the ";" tokens.
+//   tokens), and together they are the tokens without the ";" tokens;
+// - each statement's span lies in the script after the one before it, a
+//   ";" of the script between them; a statement with tokens has a span
+//   that does not begin in a comment, an empty one an empty span just
+//   after its ";".
 //
 // A broken guarantee aborts with the offending token; so does a crash, a
 // sanitizer report, an exception or a leak.
@@ -78,6 +82,29 @@ void CheckStatements(const qv::tSqlParser& parser) {
     Fail("tokens left after the last statement", std::to_string(next));
 }
 
+void CheckSpans(const qv::tSqlParser& parser, const std::string& script) {
+  if (parser.StatementSpans.size() != static_cast<size_t>(parser.StatementCount()))
+    Fail("a span per statement", std::to_string(parser.StatementSpans.size()));
+  size_t after = 0;
+  for (int s = 0; s < parser.StatementCount(); ++s) {
+    const qv::TextSpan span = parser.StatementSpan(s);
+    if (span.begin < after || span.end < span.begin || span.end > script.size())
+      Fail("span out of order or outside the script",
+           std::to_string(span.begin) + ".." + std::to_string(span.end));
+    if (s > 0 && script.substr(after, span.begin - after).find(';') == std::string::npos)
+      Fail("no ';' between two statements", std::to_string(s));
+    if (parser.Statement(s)->Count() > 0) {
+      // Its first byte is its first token's (which may be a blank, in a
+      // piece cut from a quoted text), never a comment's.
+      if (span.begin == span.end || script[span.begin] == '#')
+        Fail("statement span begins outside its first token", std::to_string(s));
+    } else if (span.begin != span.end || (s > 0 && script[span.begin - 1] != ';')) {
+      Fail("empty statement's span is not just after its ';'", std::to_string(s));
+    }
+    after = span.end;
+  }
+}
+
 std::string Show(const qv::fuzz::Tokens& tokens) {
   std::string out;
   for (const std::string& token : tokens) out += "[" + token + "]";
@@ -119,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.Parse(script);
   CheckTokens(parser);
   CheckStatements(parser);
+  CheckSpans(parser, script);
   const qv::fuzz::ModelParse model = qv::fuzz::ModelParseScript(script);
   ExpectModel("the tokens differ from the model", Items(parser), model.tokens);
   for (int s = 0; s < parser.StatementCount(); ++s)
