@@ -166,7 +166,8 @@ class Import {
       // The whole change holds the folder's lock, from reading the table's
       // header to putting the new table in place.
       const FolderLock lock(s_.database);
-      if (!lock.Held()) throw Refusal("cannot lock " + s_.database + ": " + lock.Failure());
+      if (!lock.Held())
+        throw Refusal("cannot lock " + s_.database + ": " + lock.Failure());
       Prepare();
       Write();
     } catch (const CancelledError&) {
@@ -174,8 +175,7 @@ class Import {
       err << kProgram << "import interrupted; the table is as it was\n";
       return kExitInterrupted;
     } catch (const Refusal& e) {
-      err << kProgram << "import refused, nothing written: " << s_.text.Out(e.what())
-          << '\n';
+      err << kProgram << "import refused, nothing written: " << e.what() << '\n';
       return kExitRunError;
     } catch (const std::exception& e) {
       err << kProgram
@@ -198,7 +198,7 @@ class Import {
  private:
   void Check() {
     if (table_.empty() || !IsSafeTableName(table_))
-      throw Refusal("'" + table_ + "' cannot be a table name");
+      throw Refusal("'" + s_.text.Out(table_) + "' cannot be a table name");
     if (!types_.empty()) {
       size_t start = 0;
       for (;;) {
@@ -230,7 +230,7 @@ class Import {
       for (int i = 0; i < scan.FieldTypes().Count(); ++i)
         target_.types.push_back(scan.FieldTypes().Get(i));
       if (!given_types_.empty())
-        throw Refusal("--types is for a new table; " + table_ + " exists");
+        throw Refusal("--types is for a new table; " + s_.text.Out(table_) + " exists");
     } else {
       target_.file = table_ + ".xml";
     }
@@ -250,10 +250,12 @@ class Import {
       for (char ch : name)
         if (BadNameChar(ch))
           throw Refusal("row 1, column " + std::to_string(c + 1) + ": the field name '" +
-                        name + "' holds a character a table's field names cannot hold");
+                        s_.text.Out(name) +
+                        "' holds a character a table's field names cannot hold");
       for (const std::string& seen : columns)
         if (SameText(seen, name))
-          throw Refusal("row 1: the field name '" + name + "' is given twice");
+          throw Refusal("row 1: the field name '" + s_.text.Out(name) +
+                        "' is given twice");
       columns.push_back(name);
     }
     MapColumns(columns);
@@ -328,8 +330,9 @@ class Import {
           found = true;
         }
       if (!found)
-        throw Refusal("row 1, column " + std::to_string(c + 1) + ": " + columns[c] +
-                      " is not a field of table " + TableNameOf(target_.file));
+        throw Refusal("row 1, column " + std::to_string(c + 1) + ": " +
+                      s_.text.Out(columns[c]) + " is not a field of table " +
+                      s_.text.Out(TableNameOf(target_.file)));
     }
     target_.ids_given =
         !target_.names.empty() && IsAutoinc(0) && target_.column_of_field[0] < 0;
@@ -361,10 +364,10 @@ class Import {
     return out;
   }
 
-  static std::string Where(int64_t row, size_t column, const std::string& name) {
+  std::string Where(int64_t row, size_t column, const std::string& name) const {
     std::string where =
         "row " + std::to_string(row) + ", column " + std::to_string(column + 1);
-    if (!name.empty()) where += " (" + name + ")";
+    if (!name.empty()) where += " (" + s_.text.Out(name) + ")";
     return where;
   }
 

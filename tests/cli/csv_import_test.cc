@@ -1,0 +1,168 @@
+// --import: a CSV file's records added to a table in one change, or the
+// whole import refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/program_runner.h"
+#include "engine/engine_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+ProgramRun Import(const TempFolder& db, const std::string& csv, const std::string& table,
+                  std::vector<std::string> more = {}) {
+  db.Write("in.csv", csv);
+  std::vector<std::string> args = {"--db",    db.Path(), "--import", db.Path() + "in.csv",
+                                   "--table", table};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunProgram(args);
+}
+
+TEST(CsvImport, ANewTableTakesTheFieldsOfTheFirstRow) {
+  TempFolder db;
+  const ProgramRun run = Import(db,
+                                "\xEF\xBB\xBFname,note,when\r\n"
+                                "Zo\xC3\xAB,\"say \"\"hi\"\", then go\",2024-01-02\r\n"
+                                "Bo,,-3.5\n",
+                                "pets");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "2 records imported into pets\n");
+  EXPECT_EQ(
+      db.Read("pets.xml"),
+      TableText(R"(<table fields="name,note,when" types="string,string,string">)",
+                {{"Zo\xEB", "say \"hi\", then go", "2024-01-02"}, {"Bo", "", "-3.5"}}));
+  // Undo gives the table back as CREATE TABLE left it.
+  EXPECT_EQ(
+      db.Read("pets.xml.bak"),
+      TableText(R"(<table fields="name,note,when" types="string,string,string">)", {}));
+  // What was imported reads back as it was written.
+  EXPECT_EQ(
+      RunProgram({"--db", db.Path(), "--format", "csv", "--export", "pets"}).out,
+      "name,note,when\nZo\xC3\xAB,\"say \"\"hi\"\", then go\",2024-01-02\nBo,,-3.5\n");
+
+  const ProgramRun typed =
+      Import(db, "id,n\n5,1\n,2\n", "counts", {"--types", "autoinc,integer"});
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_EQ(db.Read("counts.xml"),
+            TableText(R"(<table fields="id,n" types="autoinc,integer" lastid="5">)",
+                      {{"5", "1"}, {"", "2"}}));
+}
+
+TEST(CsvImport, AnExistingTableIsAppendedToByFieldName) {
+  TempFolder db;
+  db.Write("people.xml", PeopleTable());
+  // Columns in another order and case; the auto-increment id is not given.
+  const ProgramRun run = Import(db, "AGE,Name\n7,Di\n,Ed\n", "PEOPLE", {"--stats"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("0 records, 2 added, 0 removed, 0 changed, "), std::string::npos)
+      << run.err;
+  EXPECT_EQ(
+      db.Read("people.xml"),
+      TableText(
+          R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="4">)",
+          {{"0", "Ann", "42"},
+           {"1", "bob", "17"},
+           {"2", "Cy", "30"},
+           {"3", "Di", "7"},
+           {"4", "Ed", ""}}));
+  EXPECT_EQ(db.Read("people.xml.bak"), PeopleTable());
+  // The next INSERT goes on after the imported ids.
+  EXPECT_EQ(RunProgram({"--db", db.Path(), "--format", "csv", "-e",
+                        "INSERT INTO people (name) VALUES ('Fay')"})
+                .out,
+            "Result\n5\n");
+  // Ids given for the auto-increment field are kept, and later ids follow them.
+  ASSERT_EQ(Import(db, "id,name\n40,Gus\n", "people").status, 0);
+  EXPECT_EQ(RunProgram({"--db", db.Path(), "--format", "csv", "-e",
+                        "INSERT INTO people (name) VALUES ('Hal')"})
+                .out,
+            "Result\n41\n");
+}
+
+TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
+  const struct {
+    const char* csv;
+    std::vector<std::string> more;
+    const char* reason;
+  } cases[] = {
+      {"name,age\nDi,7\nEd,<8\n",
+       {},
+       "row 3, column 2 (age): the value holds \"<\", which a table cannot hold"},
+      {"name\n\"two\nlines\"\n",
+       {},
+       "row 2, column 1 (name): the value holds a LF, which a table cannot hold"},
+      {"name\n\"a\rb\"\n",
+       {},
+       "row 2, column 1 (name): the value holds a CR, which a table cannot hold"},
+      {"name\n5 \xE2\x82\xAC\n",
+       {},
+       "row 2, column 1 (name): character U+20AC '\xE2\x82\xAC' is not in Latin-1, the "
+       "only characters a table can hold"},
+      {"name,age\nDi\n", {}, "row 2 has 1 fields, the first row 2"},
+      {"name,zip\nDi,1\n", {}, "row 1, column 2: zip is not a field of table people"},
+      {"name\n\"Di\n", {}, "row 2: a quoted field is not closed"},
+      {"name\n\"Di\"x\n",
+       {},
+       "row 2: a quoted field is followed by more than a comma or a line end"},
+      {"", {}, "in.csv is empty: its first row names the fields"},
+      {"name,NAME\n", {}, "row 1: the field name 'NAME' is given twice"},
+      {"name,\n", {}, "row 1, column 2: no field name"},
+      {"name\nDi\n", {"--types", "string"}, "--types is for a new table; people exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    TempFolder db;
+    db.Write("people.xml", PeopleTable());
+    const ProgramRun run = Import(db, c.csv, "people", c.more);
+    EXPECT_EQ(run.status, 1);
+    const std::string prefix = "quorvane: import refused, nothing written: ";
+    std::string reason = c.reason;
+    if (reason.rfind("in.csv", 0) == 0) reason = db.Path() + reason;
+    EXPECT_EQ(run.err, prefix + reason + "\n");
+    EXPECT_EQ(db.Entries(), (std::vector<std::string>{"in.csv", "people.xml"}));
+    EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+  }
+  // For a new table, the names and the types are checked too.
+  const struct {
+    const char* csv;
+    std::vector<std::string> more;
+    const char* reason;
+  } new_cases[] = {
+      {"first name\nDi\n",
+       {},
+       "row 1, column 1: the field name 'first name' holds a character a table's field "
+       "names cannot hold"},
+      {"a,b\n1,2\n", {"--types", "integer"}, "--types gives 1 types for 2 fields"},
+      {"a\n1\n",
+       {"--types", "number"},
+       "unknown type 'number' in --types (use autoinc, integer, float, string or "
+       "datetime)"},
+  };
+  for (const auto& c : new_cases) {
+    SCOPED_TRACE(c.csv);
+    TempFolder db;
+    const ProgramRun run = Import(db, c.csv, "fresh", c.more);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("quorvane: import refused, nothing written: ") +
+                           c.reason + "\n");
+    EXPECT_EQ(db.Entries(), std::vector<std::string>{"in.csv"});
+  }
+}
+
+TEST(CsvImport, RawBytesPassAsTheyAre) {
+  TempFolder db;
+  ASSERT_EQ(Import(db, "name\nZo\xEB\n", "pets", {"--raw"}).status, 0);
+  EXPECT_NE(db.Read("pets.xml").find("<field>Zo\xEB</field>"), std::string::npos);
+  // Under a UTF-8 locale the same bytes are no UTF-8 text.
+  const ProgramRun run = Import(db, "name\nZo\xEB\n", "pets");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("row 2, column 1 (name): byte 0xEB is not UTF-8 text"),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace qv::testing

@@ -1,0 +1,58 @@
+// --export: every record of a table, past the 500 that SELECT reads, in
+// each format.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/program_runner.h"
+#include "engine/engine_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+TEST(TableExport, EveryRecordInEachFormat) {
+  TempFolder db;
+  std::vector<std::vector<std::string>> rows;
+  std::string csv = "id,name\n", table_tail;
+  for (int i = 0; i < 1200; ++i) {
+    const std::string name =
+        i == 1100 ? "the longest name, \xE9t\xE9" : "n" + std::to_string(i);
+    rows.push_back({std::to_string(i), name});
+    csv += std::to_string(i) + "," +
+           (i == 1100 ? "\"the longest name, \xC3\xA9t\xC3\xA9\"" : name) + "\n";
+  }
+  db.Write("big.xml",
+           TableText(R"(<table fields="id,name" types="autoinc,string" lastid="1199">)",
+                     rows));
+
+  const ProgramRun as_csv =
+      RunProgram({"--db", db.Path(), "--format", "csv", "--export", "BIG"});
+  EXPECT_EQ(as_csv.status, 0) << as_csv.err;
+  EXPECT_EQ(as_csv.out, csv);
+
+  // The table format's columns fit the widest value of all records.
+  const ProgramRun as_table = RunProgram({"--db", db.Path(), "--export", "big"});
+  auto ends_with = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+  };
+  EXPECT_EQ(as_table.out.substr(0, 48),
+            "id    name\n----  ---------------------\n0     n0\n");
+  EXPECT_NE(as_table.out.find("\n1100  the longest name, \xC3\xA9t\xC3\xA9\n"),
+            std::string::npos);
+  EXPECT_TRUE(ends_with(as_table.out, "\n1199  n1199\n(1200 rows)\n"));
+
+  const ProgramRun as_json =
+      RunProgram({"--db", db.Path(), "--format", "json", "--export", "big"});
+  EXPECT_EQ(as_json.out.substr(0, 31), "[\n  {\"id\": \"0\", \"name\": \"n0\"},\n");
+  EXPECT_TRUE(
+      ends_with(as_json.out, ",\n  {\"id\": \"1199\", \"name\": \"n1199\"}\n]\n"));
+
+  const ProgramRun missing = RunProgram({"--db", db.Path(), "--export", "nosuch"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "quorvane: no table nosuch in " + db.Path() + "\n");
+}
+
+}  // namespace
+}  // namespace qv::testing
