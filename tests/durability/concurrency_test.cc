@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cli/program_runner.h"
-#include "durability/table_file.h"
+#include "durability/stored_table.h"
 
 extern char** environ;
 
