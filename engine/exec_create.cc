@@ -72,7 +72,8 @@ std::string FindExistingTableFile(const std::string& folder,
 
 // Why IsSafeTableName refuses `name`.
 std::string UnsafeTableName(std::string_view name) {
-  return "the table name " + Quoted(name) +
+  // A name with "/" can only come in double quotes, which it keeps.
+  return "the table name " + (name.starts_with('"') ? std::string(name) : Quoted(name)) +
          (name.find('/') != std::string_view::npos ? " holds a \"/\""
                                                    : " holds a NUL byte");
 }

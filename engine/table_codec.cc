@@ -98,9 +98,9 @@ bool TStrGrid::ParseHeaderLine(const std::string& line) {
   int32_t last = 0;
   try {
     last = StrToInt(lastid);
-  } catch (const ConvertError& e) {
-    throw ConvertError("the lastid of " + (TableFile.empty() ? "the table" : TableFile) +
-                       ": " + e.what());
+  } catch (const ConvertError&) {
+    throw ConvertError("the header of " + (TableFile.empty() ? "the table" : TableFile) +
+                       " has the lastid \"" + lastid + "\", which is not a whole number");
   }
   NextId = static_cast<int32_t>(static_cast<int64_t>(last) + 1);
   return true;
