@@ -36,6 +36,8 @@ void TQuorvane::TakeUndoState() {
   undo_folder_ = DataBase;
   undo_table_ = result_grid_->TableFile;
   undo_backup_ = result_grid_->BackupFile;
+  undo_table_left_ = result_grid_->TableLeft;
+  undo_backup_left_ = result_grid_->BackupLeft;
 }
 
 bool TQuorvane::UpdateUndo() {
@@ -43,16 +45,32 @@ bool TQuorvane::UpdateUndo() {
   return !undo_backup_.empty();
 }
 
-void TQuorvane::Undo() {
-  if (undo_backup_.empty()) return;
+std::string TQuorvane::Undo() {
+  if (undo_backup_.empty()) return "";
   // One rename replaces the table file with its backup, under the folder's
-  // lock so that no change of another program runs between; a failure is
-  // ignored like a missing backup: the state is dropped either way.
+  // lock so that no change of another program runs between.
+  const std::string table = undo_folder_ + undo_table_;
+  const std::string backup = undo_folder_ + undo_backup_;
   FolderLock lock(undo_folder_);
-  if (lock.Held() && FileExists(undo_folder_ + undo_backup_))
-    RenameFile(undo_folder_ + undo_backup_, undo_folder_ + undo_table_);
+  if (!lock.Held() && !lock.FolderMissing())
+    return "Undo did not run: " + lock.Failure() + ". Try again later.";
+  // Another program's change since (or a deleted backup) would be undone
+  // with ours: both files stay as they are.
+  std::string refused;
+  if (!lock.Held() || !undo_table_left_ || IdentifyFile(table) != undo_table_left_ ||
+      IdentifyFile(backup) != undo_backup_left_) {
+    refused = "Undo did not run: " + undo_table_ + " or its backup " + undo_backup_ +
+              " has been changed since, by another program or by hand. Both files "
+              "are kept as they are.";
+  } else if (FileExists(backup)) {
+    // A failure is ignored like a missing backup: the state goes either way.
+    RenameFile(backup, table);
+  }
   undo_backup_.clear();
+  undo_table_left_.reset();
+  undo_backup_left_.reset();
   if (result_grid_) result_grid_->BackupFile.clear();
+  return refused;
 }
 
 void TQuorvane::SetUndoState(const std::string& folder, const std::string& table,
@@ -60,6 +78,8 @@ void TQuorvane::SetUndoState(const std::string& folder, const std::string& table
   undo_folder_ = folder;
   undo_table_ = table;
   undo_backup_ = backup;
+  undo_table_left_ = IdentifyFile(folder + table);
+  undo_backup_left_ = IdentifyFile(folder + backup);
   if (result_grid_) result_grid_->BackupFile.clear();
 }
 

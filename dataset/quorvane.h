@@ -53,12 +53,17 @@ class TQuorvane : public TDataSet {
   // true when an undo is possible.
   bool UpdateUndo();
   // Puts the backup file back in place of the table file, then forgets the
-  // undo state. Failures are ignored.
-  void Undo();
+  // undo state, while both are still the files the change left; when
+  // another program has changed either since, it keeps both files and
+  // forgets the state. Returns why it put nothing back (for the user), or
+  // the empty text. Other failures are ignored. When the folder's lock is
+  // not had in time it keeps the state, so that Undo can be tried again.
+  std::string Undo();
   // Makes a change made beside a run (the runner's import) the one Undo
   // puts back: `backup` in `folder` holds table file `table` as it was.
-  // The held grid's backup is forgotten, so that the next close does not
-  // take an older change's state back.
+  // Called while that change still holds the folder's lock: the files are
+  // taken as the change left them. The held grid's backup is forgotten, so
+  // that the next close does not take an older change's state back.
   void SetUndoState(const std::string& folder, const std::string& table,
                     const std::string& backup);
   // The log's LastError: the last error reported since the last open.
@@ -126,6 +131,8 @@ class TQuorvane : public TDataSet {
   std::string undo_folder_;
   std::string undo_table_;
   std::string undo_backup_;
+  std::optional<FileIdentity> undo_table_left_;
+  std::optional<FileIdentity> undo_backup_left_;
   std::vector<int32_t> field_offsets_;
   std::unique_ptr<TStrGrid> result_grid_;
   std::optional<FailedStatement> first_failure_;

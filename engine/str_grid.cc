@@ -53,6 +53,14 @@ void TStrGrid::Execute(const std::string& script) {
     if (BackupFile.empty() && !statement->BackupFile.empty()) {
       TableFile = statement->TableFile;
       BackupFile = statement->BackupFile;
+      TableLeft = statement->TableLeft;
+      BackupLeft = statement->BackupLeft;
+    } else if (!BackupFile.empty() && statement->TableLeft &&
+               SameText(statement->TableFile, TableFile)) {
+      // A later change of the same table: the undo puts back what its
+      // backup now holds, over the table as this change left it.
+      TableLeft = statement->TableLeft;
+      BackupLeft = statement->BackupLeft;
     }
   }
   log.SetStatement(0, "");
@@ -122,6 +130,7 @@ void TStrGrid::RunStatement() {
     CurrentLog().LogError(msg::kUnknownWord, UnknownStatementWord(word));
     SetMessage(CurrentLog().LastError);
   }
+  NoteWhatTheChangeLeft();
   lock_.reset();
 }
 
@@ -139,6 +148,21 @@ bool TStrGrid::LockFolder() {
   SetMessage(log.LastError);
   lock_.reset();
   return false;
+}
+
+// Taken while the lock is still held, so no other program's change comes
+// between the change and what it notes. A change whose files cannot be
+// examined offers no undo, which could not be checked.
+void TStrGrid::NoteWhatTheChangeLeft() {
+  if (!lock_ || !lock_->Held() || TableFile.empty()) return;
+  const std::string table = DataBasePath + TableFile;
+  TableLeft = IdentifyFile(table);
+  BackupLeft = IdentifyFile(table + ".bak");
+  if (!TableLeft || !BackupLeft) {
+    TableLeft.reset();
+    BackupLeft.reset();
+    BackupFile.clear();
+  }
 }
 
 // A run killed during a change leaves its scratch file. Under the lock no

@@ -22,6 +22,7 @@
 #include "engine/column_map.h"
 #include "engine/eval.h"
 #include "engine/sql_parser.h"
+#include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "platform/text_file.h"
 
@@ -191,6 +192,11 @@ class TStrGrid : public StringList {
   std::string TableFile;     // file name only, e.g. person.xml
   std::string GivenTable;    // the table name as the statement gave it
   std::string BackupFile;    // TableFile + ".bak" once written, else empty
+  // The table file and its backup as the last change of TableFile left
+  // them, taken while it still held the folder's lock; the one-step undo
+  // puts the backup back only while both are still these files.
+  std::optional<FileIdentity> TableLeft;
+  std::optional<FileIdentity> BackupLeft;
   // Script grid: the first statement that reported an error, or that an
   // error ended; empty while none has.
   std::optional<FailedStatement> FirstFailure;
@@ -242,6 +248,8 @@ class TStrGrid : public StringList {
   // Takes the folder's lock for the statement being run (see str_grid.cc).
   bool LockFolder();
   void RemoveLeftScratchFiles();
+  // Takes TableLeft and BackupLeft once a change has run, under its lock.
+  void NoteWhatTheChangeLeft();
   // The lock a change holds while it runs.
   std::unique_ptr<FolderLock> lock_;
   // Script grid: whether the cells so far are collected message rows.

@@ -83,6 +83,18 @@ FileKind KindOf(const std::string& path, FileAccess* access) {
   return FileKind::kRegular;
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat st;
+  if (fault::LStat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return FileIdentity{};
+    return std::nullopt;
+  }
+  return FileIdentity{
+      true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+      static_cast<int64_t>(st.st_size),
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 bool ApplyAccess(const std::string& path, const FileAccess& access) {
   // The group first: a change of owner may clear the set-id bits.
   fault::Chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(access.group));

@@ -3,6 +3,7 @@
 // why not); listing a folder that cannot be read raises InOutError.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,19 @@ struct FileAccess {
 // folder, FIFO, device or socket), or an entry that cannot be examined.
 enum class FileKind { kMissing, kRegular, kOther, kUnknown };
 FileKind KindOf(const std::string& path, FileAccess* access = nullptr);
+// Which file a name stands for: its device, inode, size and time of last
+// change of its bytes; `exists` false when there is no entry of the name.
+struct FileIdentity {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the entry `path` itself (a symbolic link is a file of
+// its own); nothing when it cannot be examined.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 // Gives the file `path` the group of `access`, where the process may set
 // it, then its permission bits; false when the bits cannot be set.
 bool ApplyAccess(const std::string& path, const FileAccess& access);

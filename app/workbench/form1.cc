@@ -393,9 +393,18 @@ bool TForm1::SaveTabs() {
 
 void TForm1::Button5Click() {
   const std::string table = Quorvane1->UndoTable();
-  Quorvane1->Undo();
+  const std::string refused = Quorvane1->Undo();
   Button5->setEnabled(Quorvane1->UpdateUndo());
-  StatusLine->setText(UndoStatus(table, Button5->isEnabled()));
+  // Undo refuses while another program holds the folder, or once the table
+  // or its backup is no longer what this window's change left.
+  StatusLine->setText(UndoStatus(refused.empty() ? table : "", Button5->isEnabled()));
+  if (!refused.empty()) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    ToQString(refused), QMessageBox::Ok, this);
+    box.setObjectName("UndoRefusedBox");
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  }
 }
 
 std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
