@@ -22,6 +22,7 @@ void TStrGrid::Execute(const std::string& script) {
   Parser.Clear();
   Parser.Parse(script);
   TLogFile& log = CurrentLog();
+  log.StartRun();  // the cause lines so far belong to an earlier run
   const int n = Parser.StatementCount();
   for (int i = 0; i < n; ++i) {
     // Cause lines name the statement by its number and first words. The

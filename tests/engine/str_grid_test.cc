@@ -71,6 +71,16 @@ TEST_F(ScriptRunTest, UnknownFirstWordGivesAMessageAndGoesOn) {
       << log_.Get(1);
 }
 
+TEST_F(ScriptRunTest, EveryRunGivesItsOwnCauseLines) {
+  // A run repeating the fault of the run before still says why.
+  Run("foo bar");
+  Run("foo bar");
+  ASSERT_EQ(log_.Count(), 4);
+  EXPECT_NE(log_.Get(1).find("Cause: statement 1 (foo bar): "), std::string::npos);
+  EXPECT_NE(log_.Get(3).find("Cause: statement 1 (foo bar): "), std::string::npos);
+  EXPECT_EQ(log_.RunCauses().size(), 1u);
+}
+
 TEST_F(ScriptRunTest, ScriptWithoutStatementsLeavesAnEmptyGrid) {
   for (const char* script : {"", "   \r\n\t", "# only a comment\n  # and another"}) {
     auto grid = Run(script);
