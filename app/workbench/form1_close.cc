@@ -16,12 +16,13 @@ bool TForm1::HasUnsavedTabs() const {
   for (int n = 0; n < PageControl1->count(); ++n) {
     const std::string file = QueryFileName(n);
     if (!FileExists(file)) return true;
-    // What Save tabs would write against what the file holds, both as
-    // lines each ended by CR LF.
-    std::string saved;
-    for (const std::string& line : TabMemo(n)->Lines()) saved += line + "\r\n";
+    // The tab's lines against the lines the file shows when loaded into a
+    // memo, so that a file the memo shows differently (LF ends, a last
+    // line without one) is not taken for a change.
     try {
-      if (TMemo::FileText(file) != saved) return true;
+      TMemo loaded;
+      loaded.SetText(TMemo::FileText(file));
+      if (loaded.Lines() != TabMemo(n)->Lines()) return true;
     } catch (const std::exception&) {
       return true;
     }
