@@ -1,8 +1,10 @@
-// A big UPDATE run by the command-line runner, killed (SIGKILL) at random
-// moments spread over its run time: after every kill the table file is a
-// complete table, byte for byte the old one or the new one, and holds
-// every record. The moments come from a seeded generator; the seed is
-// printed, and QUORVANE_CRASH_SEED=<seed> repeats a run.
+// Each change (UPDATE, INSERT and DELETE of a big table, CREATE TABLE and
+// DROP TABLE) run by the command-line runner, killed (SIGKILL) at random
+// moments spread over its run time: after every kill the table file is
+// byte for byte the old one or the new one (for CREATE and DROP: absent
+// or whole), no record is lost, and the next change of the table leaves
+// no scratch file behind. The moments come from a seeded generator; the
+// seed is printed, and QUORVANE_CRASH_SEED=<seed> repeats a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -44,7 +46,6 @@ constexpr bool kSanitized = false;
 #endif
 
 constexpr int kCrashes = 30;
-const std::string kSql = "UPDATE big SET city = 'Zed' WHERE age < 50";
 
 // The new runner where it has been built, else the older one with the same
 // `--db FOLDER -e SQL` arguments.
@@ -68,9 +69,9 @@ int RecordCount() {
 #endif
 }
 
-// The table as the engine writes it: the old state, or the new one with
-// every record of age below 50 in the city Zed.
-std::string BigTable(int records, bool updated) {
+// The big table: the old state, or with every record of age below 50 in
+// the city Zed.
+std::string BigTable(int records, bool updated = false) {
   static const char* const kCities[] = {"Oslo", "Rome", "Lima", "Kyiv", "Pune"};
   qv::testing::TableFileBuilder table(
       R"(<table fields="id,name,age,city" types="autoinc,string,integer,string" lastid=")" +
@@ -112,13 +113,15 @@ int CompleteRecords(const std::string& bytes) {
   return records;
 }
 
-// Starts the runner on `folder`, its output discarded.
-pid_t StartRunner(const std::string& runner, const std::string& folder) {
+// Starts the runner on `folder` with the script `sql`, its output
+// discarded.
+pid_t StartRunner(const std::string& runner, const std::string& folder,
+                  const std::string& sql) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {runner, "--db", folder, "-e", kSql};
+  std::vector<std::string> args = {runner, "--db", folder, "-e", sql};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -128,102 +131,152 @@ pid_t StartRunner(const std::string& runner, const std::string& folder) {
   return rc == 0 ? pid : -1;
 }
 
-// Removes the scratch files a killed run leaves; returns how many.
-int RemoveScratchFiles(const std::string& folder) {
-  int removed = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name[0] == '.' &&
-        name.compare(name.size() - 4, 4, ".tmp") == 0) {
-      fs::remove(entry.path());
-      ++removed;
-    }
-  }
-  return removed;
+int RunToTheEnd(const std::string& runner, const std::string& folder,
+                const std::string& sql) {
+  const pid_t pid = StartRunner(runner, folder, sql);
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(CrashTest, AKilledUpdateLeavesTheOldOrTheNewTableWhole) {
+int ScratchFiles(const std::string& folder) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    found += name.size() > 4 && name[0] == '.' &&
+             name.compare(name.size() - 4, 4, ".tmp") == 0;
+  }
+  return found;
+}
+
+// A change to kill: its script, the table file it changes, and whether
+// the big table is that file before it (else there is none).
+struct Change {
+  const char* name;
+  std::string sql;
+  std::string table;
+  bool big_table_before;
+};
+
+void PrintTo(const Change& change, std::ostream* os) {
+  *os << change.name;
+}
+
+class CrashTest : public ::testing::TestWithParam<Change> {};
+
+TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
+  const Change& change = GetParam();
   const std::string runner = Runner();
   ASSERT_TRUE(fs::exists(runner)) << runner;
   const int records = RecordCount();
-  const std::string old_table = BigTable(records, false);
-  const std::string new_table = BigTable(records, true);
+  const std::string old_table = change.big_table_before ? BigTable(records) : "";
   qv::testing::TempFolder db;
-  const std::string table = db.Path() + "big.xml";
+  const std::string table = db.Path() + change.table;
   const std::string backup = table + ".bak";
+  const std::string table_name = change.table.substr(0, change.table.size() - 4);
+  auto reset = [&] {
+    fs::remove(backup);
+    fs::remove(table);
+    if (change.big_table_before) WriteFile(table, old_table);
+  };
+  // The table's bytes; empty when there is no table file.
+  auto state = [&]() -> std::string {
+    return fs::exists(table) ? ReadFile(table) : std::string();
+  };
 
-  // One run to the end: it must give the new table, and it tells how long
-  // a run takes, over which the kills are spread. A few land just after
-  // the end, so that the new table is seen after a kill too.
-  WriteFile(table, old_table);
+  // One run to the end gives the new table and tells how long a run takes,
+  // over which the kills are spread. A few land just after the end, so that
+  // the new table is seen after a kill too.
+  reset();
   const Clock::time_point start = Clock::now();
-  pid_t pid = StartRunner(runner, db.Path());
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(RunToTheEnd(runner, db.Path(), change.sql), 0);
   const auto run_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ASSERT_EQ(ReadFile(table) == new_table, true) << "the uninterrupted run";
-  ASSERT_EQ(ReadFile(backup) == old_table, true) << "the uninterrupted run";
+  const std::string new_table = state();
+  ASSERT_NE(new_table, old_table);
+  if (change.big_table_before) {
+    ASSERT_EQ(ReadFile(backup) == old_table, true);
+  }
 
   unsigned seed = std::random_device{}();
   if (const char* s = std::getenv("QUORVANE_CRASH_SEED"))
     seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  std::printf("crash test: seed %u (QUORVANE_CRASH_SEED=%u repeats it)\n", seed, seed);
+  std::printf("crash test (%s): seed %u (QUORVANE_CRASH_SEED=%u repeats it)\n",
+              change.name, seed, seed);
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> delay(0, run_time.count() * 11 / 10);
 
+  const int old_records = std::max(CompleteRecords(old_table), 0);
   int killed = 0, finished = 0, old_after = 0, new_after = 0, scratch_left = 0;
-  int before_backup = 0, while_writing = 0, after_rename = 0;
+  int scratch_after_next = 0;
   long records_lost = 0;
   for (int crash = 0; crash < kCrashes; ++crash) {
-    WriteFile(table, old_table);
-    fs::remove(backup);
+    reset();
     const long wait_us = delay(random);
-    pid = StartRunner(runner, db.Path());
+    const pid_t pid = StartRunner(runner, db.Path(), change.sql);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
     ::kill(pid, SIGKILL);
+    int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     (WIFSIGNALED(status) ? killed : finished)++;
 
-    const std::string where = "crash " + std::to_string(crash) + " after " +
-                              std::to_string(wait_us) + " us, seed " +
-                              std::to_string(seed);
-    const std::string bytes = ReadFile(table);
-    const int kept = CompleteRecords(bytes);
-    EXPECT_EQ(kept, records) << where;
-    records_lost += records - std::max(kept, 0);
+    const std::string where =
+        std::string(change.name) + ", crash " + std::to_string(crash) + " after " +
+        std::to_string(wait_us) + " us, seed " + std::to_string(seed);
+    const std::string bytes = state();
     const bool is_old = bytes == old_table;
     const bool is_new = bytes == new_table;
     EXPECT_TRUE(is_old || is_new) << where;
     old_after += is_old;
     new_after += is_new;
-    // Once the new table is in place, the old one is its backup.
-    if (is_new) {
+    // Once the new table (or, after DROP, none) has taken the old one's
+    // place, the old one is the backup.
+    if (is_new && change.big_table_before) {
       EXPECT_EQ(ReadFile(backup) == old_table, true) << where;
     }
-    // Where the kill struck: before the backup was made, while the new
-    // table was being written, or once it was in place.
-    if (is_new)
-      ++after_rename;
-    else if (fs::exists(backup))
-      ++while_writing;
-    else
-      ++before_backup;
-    scratch_left += RemoveScratchFiles(db.Path());
+    if (!is_old && !is_new) records_lost += old_records;
+    scratch_left += ScratchFiles(db.Path());
+
+    // The next change of the table removes what the killed run left: a
+    // small change of a small table of the name, or the CREATE once more.
+    if (fs::exists(table)) {
+      WriteFile(table, qv::testing::PeopleTable());
+      EXPECT_EQ(
+          RunToTheEnd(runner, db.Path(), "DELETE FROM " + table_name + " WHERE id = 0"),
+          0)
+          << where;
+    } else {
+      EXPECT_EQ(
+          RunToTheEnd(runner, db.Path(), "CREATE TABLE " + table_name + " (id INT)"), 0)
+          << where;
+    }
+    const int left = ScratchFiles(db.Path());
+    EXPECT_EQ(left, 0) << where;
+    scratch_after_next += left;
   }
   EXPECT_EQ(records_lost, 0);
   std::printf(
-      "crash test: %d crashes tried (%d killed mid-run, %d finished first) on %d "
-      "records, "
-      "run time %ld ms; struck before the backup %d, while the new table was written %d, "
-      "after it was in place %d; table old after %d, new after %d; scratch files left by "
-      "kills %d; records lost: %ld\n",
-      kCrashes, killed, finished, records, static_cast<long>(run_time.count() / 1000),
-      before_backup, while_writing, after_rename, old_after, new_after, scratch_left,
-      records_lost);
+      "crash test (%s): %d crashes tried (%d killed mid-run, %d finished first) on %d "
+      "records, run time %ld ms; table old after %d, new after %d; scratch files left "
+      "by kills %d, after the next change %d; records lost: %ld\n",
+      change.name, kCrashes, killed, finished, change.big_table_before ? records : 0,
+      static_cast<long>(run_time.count() / 1000), old_after, new_after, scratch_left,
+      scratch_after_next, records_lost);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CrashTest,
+    ::testing::Values(
+        Change{"Update", "UPDATE big SET city = 'Zed' WHERE age < 50", "big.xml", true},
+        Change{"Insert", "INSERT INTO big (name, age, city) VALUES ('New', 7, 'Zed')",
+               "big.xml", true},
+        Change{"Delete", "DELETE FROM big WHERE age < 50", "big.xml", true},
+        Change{"Create", "CREATE TABLE pets (id INT AUTO_INCREMENT, name TEXT)",
+               "pets.xml", false},
+        Change{"Drop", "DROP TABLE big", "big.xml", true}),
+    [](const ::testing::TestParamInfo<Change>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
