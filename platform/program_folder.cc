@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,12 @@ std::string ProgramFolder() {
   static const std::string folder = [] {
     const char* data_home = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
+    // A program started without HOME (by a service manager, say) still
+    // finds the user's folder from the password database.
+    if (!home || home[0] != '/') {
+      const passwd* user = ::getpwuid(::getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
     return FindProgramFolder(ExecutableFolder(), data_home ? data_home : "",
                              home ? home : "");
   }();
