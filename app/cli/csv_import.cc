@@ -1,5 +1,7 @@
 #include "app/cli/csv_import.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -42,6 +44,9 @@ std::string ReadFile(const std::string& path) {
   };
   if (!file) throw fail();
   std::string text;
+  struct stat info;
+  if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > 0)
+    text.reserve(static_cast<size_t>(info.st_size));
   char buf[1 << 16];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, file.get())) > 0) text.append(buf, got);
@@ -99,8 +104,10 @@ class CsvReader {
         return Undouble(inside);
       }
     }
-    const size_t end = text_.find_first_of(",\r\n", pos_);
-    const size_t stop = end == std::string_view::npos ? text_.size() : end;
+    size_t stop = pos_;
+    while (stop < text_.size() && text_[stop] != ',' && text_[stop] != '\r' &&
+           text_[stop] != '\n')
+      ++stop;
     const std::string_view field = text_.substr(pos_, stop - pos_);
     pos_ = stop;
     return field;
@@ -238,7 +245,8 @@ class Import {
     csv_ = ReadFile(csv_file_);
     std::string_view text = csv_;
     if (s_.text.utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    CsvReader reader(text);
+    reader_.emplace(text);
+    CsvReader& reader = *reader_;
     std::vector<std::string_view> fields;
     if (!reader.Next(fields))
       throw Refusal(csv_file_ + " is empty: its first row names the fields");
@@ -260,7 +268,28 @@ class Import {
     }
     MapColumns(columns);
     if (target_.exists) ReadLastId();
+    columns_ = std::move(columns);
+  }
 
+  // Whether the new table's records can go to its file as they are read:
+  // its header then needs no last id, which only the last record gives.
+  bool Streams() const {
+    if (target_.exists) return false;
+    for (const std::string& type : target_.types)
+      if (Contains(type, "autoinc")) return false;
+    return true;
+  }
+
+  // Reads the CSV's records and makes their record blocks, kept whole in
+  // memory, or, with a `sink`, handed to it in pieces as they are made.
+  void ParseRows(TextWriter* sink) {
+    constexpr size_t kPiece = size_t{4} << 20;
+    CsvReader& reader = *reader_;
+    const std::vector<std::string>& columns = columns_;
+    std::vector<std::string_view> fields;
+    // The blocks are about three times the CSV: grown once, not by doubling.
+    blocks_.reserve(sink ? kPiece + (size_t{1} << 16)
+                         : csv_.size() * 3 + (size_t{1} << 16));
     int64_t next_id = int64_t(target_.last_id) + 1;
     int32_t largest_id = target_.last_id;
     const size_t n = target_.names.size();
@@ -297,6 +326,14 @@ class Import {
       }
       blocks_ += "\t</record>\r\n";
       ++rows_;
+      if (sink && blocks_.size() >= kPiece) {
+        sink->WriteRaw(blocks_);
+        blocks_.clear();
+      }
+    }
+    if (sink) {
+      sink->WriteRaw(blocks_);
+      blocks_.clear();
     }
     if (target_.ids_given)
       new_last_id_ = static_cast<int32_t>(next_id - 1);
@@ -383,13 +420,25 @@ class Import {
     }
     // Values are stored as they stand: a "<" would end the value when it
     // is read back, and a line break would split the field's line.
-    const size_t bad = blocks_.find_first_of("<\r\n", before);
-    if (bad != std::string::npos)
+    size_t bad = before;
+    while (bad < blocks_.size() && blocks_[bad] != '<' && blocks_[bad] != '\r' &&
+           blocks_[bad] != '\n')
+      ++bad;
+    if (bad < blocks_.size())
       throw Refusal(Where(row, column, columns[column]) + ": the value holds " +
                     (blocks_[bad] == '<'    ? "\"<\""
                      : blocks_[bad] == '\r' ? "a CR"
                                             : "a LF") +
                     ", which a table cannot hold");
+  }
+
+  // The blocks go out in pieces, so that the file system starts writing
+  // the first back while the later ones are handed over.
+  void WriteBlocks(TextWriter& target) const {
+    constexpr size_t kPiece = size_t{4} << 20;
+    const std::string_view blocks = blocks_;
+    for (size_t at = 0; at < blocks.size(); at += kPiece)
+      target.WriteRaw(blocks.substr(at, kPiece));
   }
 
   std::string HeaderLine() const {
@@ -402,6 +451,7 @@ class Import {
 
   void Write() {
     if (target_.exists) {
+      ParseRows(nullptr);
       AppendToTable();
     } else if (!CreateTable()) {
       s_.Err() << kProgram
@@ -437,7 +487,7 @@ class Import {
           }
           if (kinds.closing && !in_block && !closed) {
             closed = true;
-            target.WriteRaw(blocks_);
+            WriteBlocks(target);
             target.WriteLine(line);
             return true;
           }
@@ -470,8 +520,14 @@ class Import {
       {
         TextWriter file(scratch);
         file.WriteLine(kProlog);
-        file.WriteLine(HeaderLine());
-        file.WriteRaw(blocks_);
+        if (Streams()) {
+          file.WriteLine(HeaderLine());
+          ParseRows(&file);
+        } else {
+          ParseRows(nullptr);
+          file.WriteLine(HeaderLine());
+          WriteBlocks(file);
+        }
         file.WriteLine(kClosing);
         file.Sync();
         file.Close();
@@ -511,6 +567,8 @@ class Import {
   std::vector<std::string> given_types_;
   Target target_;
   std::string csv_;
+  std::optional<CsvReader> reader_;
+  std::vector<std::string> columns_;
   std::string blocks_;
   int64_t rows_ = 0;
   int32_t new_last_id_ = -1;

@@ -8,6 +8,13 @@
 namespace qv::app {
 namespace {
 
+// ASCII is the same in Latin-1 and UTF-8: such rows need no conversion.
+bool AllAscii(const std::vector<std::string>& cells) {
+  for (const std::string& cell : cells)
+    if (!IsAscii(cell)) return false;
+  return true;
+}
+
 class CsvPrinter : public RecordPrinter {
  public:
   CsvPrinter(std::ostream& out, bool utf8) : out_(out), utf8_(utf8) {}
@@ -19,22 +26,26 @@ class CsvPrinter : public RecordPrinter {
   void End() override {}
 
  private:
+  // Each row goes out with one write.
   void Write(const std::vector<std::string>& cells) {
-    if (!utf8_) {
-      WriteCsvRow(out_, cells);
-      return;
+    row_.clear();
+    if (!utf8_ || AllAscii(cells)) {
+      AppendCsvRow(row_, cells);
+    } else {
+      converted_.resize(cells.size());
+      for (size_t i = 0; i < cells.size(); ++i) {
+        converted_[i].clear();
+        AppendLatin1AsUtf8(converted_[i], cells[i]);
+      }
+      AppendCsvRow(row_, converted_);
     }
-    converted_.resize(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-      converted_[i].clear();
-      AppendLatin1AsUtf8(converted_[i], cells[i]);
-    }
-    WriteCsvRow(out_, converted_);
+    out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
   }
 
   std::ostream& out_;
   const bool utf8_;
   std::vector<std::string> converted_;
+  std::string row_;
 };
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <exception>
+#include <sstream>
 #include <vector>
 
 #include "app/cli/record_printer.h"
 #include "app/cli/table_scan.h"
+#include "app/cli/terminal_text.h"
+#include "app/common/csv_writer.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 
@@ -31,6 +34,74 @@ std::vector<size_t> MeasureColumns(const std::string& path) {
   return widths;
 }
 
+constexpr std::streamoff kChunk = 1 << 20;
+
+// CSV, the format made for other tools, is written straight into a chunk
+// of bytes with the CSV writer's rules, a field at a time, with no copy of
+// the record. Returns the number of records.
+int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
+  TableScan scan(path);
+  std::string chunk, converted;
+  chunk.reserve(size_t(kChunk) + (size_t{1} << 16));
+  auto row = [&](const StringList& cells) {
+    if (cells.Count() == 1 && cells.Get(0).empty()) {
+      chunk += "\"\"\n";
+      return;
+    }
+    for (int i = 0; i < cells.Count(); ++i) {
+      if (i > 0) chunk += ',';
+      const std::string& cell = cells.Get(i);
+      if (utf8 && !IsAscii(cell)) {
+        converted.clear();
+        AppendLatin1AsUtf8(converted, cell);
+        AppendCsvField(chunk, converted);
+      } else {
+        AppendCsvField(chunk, cell);
+      }
+    }
+    chunk += '\n';
+  };
+  auto pass = [&] {
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.clear();
+  };
+  if (scan.FieldNames().Count() > 0) row(scan.FieldNames());
+  int64_t records = 0;
+  while (scan.Next() && out) {
+    row(scan.Values());
+    ++records;
+    if (chunk.size() >= size_t(kChunk)) pass();
+  }
+  pass();
+  return records;
+}
+
+void Pass(std::ostringstream& chunk, std::ostream& out) {
+  const std::string_view bytes = chunk.view();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  chunk.str(std::string());
+}
+
+// What every export ends with: the stats line when asked, and the exit
+// status.
+int Finish(Session& session, int64_t records, std::chrono::steady_clock::time_point start,
+           std::ostream& out) {
+  using Clock = std::chrono::steady_clock;
+  std::ostream& err = session.Err();
+  out.flush();
+  if (session.stats) {
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
+            .count();
+    err << Session::StatsLine(records, {}, ms) << '\n';
+  }
+  if (!out) {
+    err << kProgram << "cannot write the records\n";
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int ExportTable(Session& session, const std::string& name, std::ostream& out) {
@@ -47,11 +118,18 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
   const std::string path = session.database + file;
   int64_t records = 0;
   try {
+    if (session.format == OutputFormat::kCsv) {
+      records = ExportCsv(path, session.text.utf8, out);
+      return Finish(session, records, start, out);
+    }
+    // The printer writes into a chunk in memory that goes out whole: a
+    // stream shared with C's standard output costs a call per character.
+    std::ostringstream chunk;
     std::unique_ptr<RecordPrinter> printer;
     if (session.format == OutputFormat::kTable)
-      printer = MakeStreamingTablePrinter(out, session.text.utf8, MeasureColumns(path));
+      printer = MakeStreamingTablePrinter(chunk, session.text.utf8, MeasureColumns(path));
     else
-      printer = MakeRecordPrinter(session.format, out, session.text.utf8);
+      printer = MakeRecordPrinter(session.format, chunk, session.text.utf8);
     TableScan scan(path);
     std::vector<std::string> values = Strings(scan.FieldNames());
     printer->Begin(values);
@@ -60,8 +138,10 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
         values[i] = scan.Values().Get(static_cast<int>(i));
       printer->Record(values);
       ++records;
+      if (chunk.tellp() >= kChunk) Pass(chunk, out);
     }
     printer->End();
+    Pass(chunk, out);
   } catch (const CancelledError&) {
     out.flush();
     ClearCancel();
@@ -73,18 +153,7 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
         << session.text.Out(e.what()) << '\n';
     return kExitRunError;
   }
-  out.flush();
-  if (session.stats) {
-    const int64_t ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
-            .count();
-    err << Session::StatsLine(records, {}, ms) << '\n';
-  }
-  if (!out) {
-    err << kProgram << "cannot write the records\n";
-    return kExitFailure;
-  }
-  return kExitOk;
+  return Finish(session, records, start, out);
 }
 
 }  // namespace qv::app

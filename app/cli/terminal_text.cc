@@ -39,6 +39,11 @@ namespace {
 // Converts `text` from `i` on into `out`; on a failure returns false with
 // `i` at the offending character and `problem` telling what it is.
 bool Convert(std::string& out, std::string_view text, size_t& i, std::string& problem) {
+  // ASCII, the same in both, goes in one stretch.
+  size_t plain = i;
+  while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80) ++plain;
+  out.append(text.data() + i, plain - i);
+  i = plain;
   while (i < text.size()) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
@@ -101,7 +106,12 @@ bool AppendUtf8AsLatin1(std::string& out, std::string_view text, std::string& pr
 }
 
 void AppendLatin1AsUtf8(std::string& out, std::string_view latin1) {
-  for (char ch : latin1) {
+  // Most text is ASCII, which is the same in both: it goes in stretches.
+  size_t plain = 0;
+  while (plain < latin1.size() && static_cast<unsigned char>(latin1[plain]) < 0x80)
+    ++plain;
+  out.append(latin1.data(), plain);
+  for (char ch : latin1.substr(plain)) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x80) {
       out += ch;

@@ -6,6 +6,8 @@
 // as they are.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,21 @@ std::string Utf8ToLatin1(std::string_view text);
 // Latin-1 text to `out` and returns true, or returns false with `problem`
 // saying what could not be converted (without a line).
 bool AppendUtf8AsLatin1(std::string& out, std::string_view text, std::string& problem);
+
+// Whether every byte of `text` is below 128: ASCII, the same in Latin-1
+// and UTF-8.
+inline bool IsAscii(std::string_view text) {
+  // Eight bytes at a time: any high bit set in the words.
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
 
 // Every byte of `latin1` as the UTF-8 of the Latin-1 letter of its code,
 // appended to `out`.

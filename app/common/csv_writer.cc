@@ -1,35 +1,61 @@
 #include "app/common/csv_writer.h"
 
+#include <cstdint>
 #include <string_view>
+
+#include "platform/byte_words.h"
 
 namespace qv::app {
 namespace {
 
-void WriteField(std::ostream& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out << field;
-    return;
+// Whether the field must be quoted. (A plain loop: find_first_of looks up
+// each byte of the field in the set with a call of its own.)
+bool NeedsQuotes(std::string_view field) {
+  // Eight bytes at a time; the zeros that fill a short last word match none.
+  const char* const end = field.data() + field.size();
+  for (const char* p = field.data(); p < end; p += 8) {
+    const uint64_t word = WordAt(p, end);
+    if (BytesEqual(word, ',') | BytesEqual(word, '"') | BytesEqual(word, '\r') |
+        BytesEqual(word, '\n'))
+      return true;
   }
-  out << '"';
-  for (char c : field) {
-    if (c == '"') out << '"';
-    out << c;
-  }
-  out << '"';
+  return false;
 }
 
 }  // namespace
 
-void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells) {
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (!NeedsQuotes(field)) {
+    out.append(field);
+    return;
+  }
+  out += '"';
+  // The stretches between double quotes go in whole; each quote twice.
+  for (size_t at; (at = field.find('"')) != std::string_view::npos;) {
+    out.append(field.data(), at + 1);
+    out += '"';
+    field.remove_prefix(at + 1);
+  }
+  out.append(field);
+  out += '"';
+}
+
+void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
   if (cells.size() == 1 && cells[0].empty()) {
-    out << "\"\"\n";
+    out += "\"\"\n";
     return;
   }
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) out << ',';
-    WriteField(out, cells[i]);
+    if (i > 0) out += ',';
+    AppendCsvField(out, cells[i]);
   }
-  out << '\n';
+  out += '\n';
+}
+
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells) {
+  std::string row;
+  AppendCsvRow(row, cells);
+  out.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
 
 }  // namespace qv::app

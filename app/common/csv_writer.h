@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::app {
@@ -14,5 +15,10 @@ namespace qv::app {
 // Writes one row of `cells` followed by LF. A row of one empty field is
 // written as "" so that it stays a row (an empty line reads as none).
 void WriteCsvRow(std::ostream& out, const std::vector<std::string>& cells);
+// The same row appended to `out`, for callers that write rows in chunks.
+void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);
+// One field of a row, quoted when it needs it. A row is its fields joined
+// by commas and ended by LF, except that a row of one empty field is "".
+void AppendCsvField(std::string& out, std::string_view field);
 
 }  // namespace qv::app
