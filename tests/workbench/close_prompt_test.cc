@@ -44,7 +44,7 @@ class ClosePromptTest : public QObject {
 
   void UnchangedTabsCloseWithoutAsking() {
     ExeFolder exe;
-    exe.Write("sql/query0.sql", "SELECT 0\n");  // LF lines load as CR LF ones
+    exe.Write("sql/query0.sql", "SELECT 0\n");        // LF lines load as CR LF ones
     exe.Write("sql/query1.sql", "SELECT 1\rFROM t");  // a lone CR, no last line end
     TForm1 form;
     form.show();
