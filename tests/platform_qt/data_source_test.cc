@@ -105,6 +105,44 @@ TEST_F(DataSourceTest, FollowsTheCursorAndMovesIt) {
   EXPECT_EQ(row_changes.count(), 1);  // its own move is not announced back
 }
 
+TEST_F(DataSourceTest, SortsTheRowsShownAndLeavesTheDatasetAlone) {
+  // Numbers by value and before the rest, the rest byte by byte, equal
+  // values in the dataset's order.
+  data_.names = {"Key", "Seq"};
+  data_.rows = {{"b", "1"},   {"10", "2"}, {"-2.5", "3"}, {"", "4"},  {"9", "5"},
+                {"1e2", "6"}, {"B", "7"},  {"+3", "8"},   {"-", "9"}, {"10", "10"}};
+  source_.SetDataSet(&data_);
+  data_.Open();
+  data_.SetRecNo(2);
+  auto seq = [this] {
+    std::vector<std::string> order;
+    for (int row = 0; row < source_.rowCount(); ++row)
+      order.push_back(Cell(row, 1).toStdString());
+    return order;
+  };
+  source_.sort(0, Qt::AscendingOrder);
+  EXPECT_EQ(seq(), (std::vector<std::string>{"3", "8", "5", "2", "10", "6", "4", "9", "7",
+                                             "1"}));
+  source_.sort(0, Qt::DescendingOrder);
+  EXPECT_EQ(seq(), (std::vector<std::string>{"1", "7", "9", "4", "6", "2", "10", "5", "8",
+                                             "3"}));
+  // The cursor stays on its record, shown where that record now is; a
+  // shown row chosen moves the cursor to its record.
+  EXPECT_EQ(data_.RecNo(), 2);
+  EXPECT_EQ(source_.CurrentRow(), 5);
+  EXPECT_EQ(source_.headerData(5, Qt::Vertical).toString(), QString(QChar(0x25B6)));
+  source_.SetCurrentRow(0);
+  EXPECT_EQ(data_.RecNo(), 1);
+  EXPECT_EQ(source_.RowValues(0), (std::vector<std::string>{"b", "1"}));
+  // A column outside the fields, or a new open, shows the dataset's order.
+  source_.sort(-1);
+  EXPECT_EQ(Cell(0, 1), "1");
+  source_.sort(0);
+  data_.Close();
+  data_.Open();
+  EXPECT_EQ(Cell(0, 1), "1");
+}
+
 TEST_F(DataSourceTest, ShowsAFieldChangedInTheActiveRecord) {
   source_.SetDataSet(&data_);
   data_.Open();
