@@ -105,7 +105,7 @@ std::string FindProgramFolder(const std::string& exe_folder, const std::string& 
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string folder = base + "/quorvane/";
   MakeFolders(folder.substr(0, folder.size() - 1));
-  SeedProgramFolder(folder, exe_folder + "../share/quorvane/");
+  SeedProgramFolder(folder, exe_folder + "../share/quorvane/samples/");
   return folder;
 }
 

@@ -7,7 +7,9 @@
 // write) keeps them in the per-user folder $XDG_DATA_HOME/quorvane/
 // (~/.local/share/quorvane/ when XDG_DATA_HOME is unset or not absolute),
 // which the first start fills with copies of the installed samples from
-// ../share/quorvane/ beside the executable's folder.
+// ../share/quorvane/samples/ beside the executable's folder. The samples
+// have a folder of their own so that a program installed into ~/.local
+// never works on them, nor has a reinstall overwrite the user's copies.
 #pragma once
 
 #include <string>

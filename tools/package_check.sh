@@ -65,7 +65,7 @@ for file in "$bin/quorvane" "$bin/quorvane-workbench" \
   "$share/icons/hicolor/scalable/apps/quorvane.svg" \
   "$share/man/man1/quorvane.1.gz" "$share/man/man1/quorvane-workbench.1.gz" \
   "$share/doc/quorvane/copyright" "$share/doc/quorvane/README.md" \
-  "$share/quorvane/data/testdb/people.xml" "$share/quorvane/sql/query0.sql"; do
+  "$share/quorvane/samples/data/testdb/people.xml" "$share/quorvane/samples/sql/query0.sql"; do
   [ -f "$file" ] || fail "the package holds no ${file#"$scratch/root"}"
 done
 gzip -t "$share/man/man1/quorvane.1.gz" "$share/man/man1/quorvane-workbench.1.gz" ||
@@ -96,7 +96,7 @@ got="$(run "$bin/quorvane" --format csv \
 [ "$got" = "$expected" ] || fail "the sample query printed:
 $got"
 for unit in data sql; do
-  diff -r "$share/quorvane/$unit" "$user_folder/$unit" >/dev/null ||
+  diff -r "$share/quorvane/samples/$unit" "$user_folder/$unit" >/dev/null ||
     fail "the seeded $unit/ differs from the installed samples"
 done
 [ -f "$user_folder/quorvane.log" ] || fail "no quorvane.log in $user_folder"

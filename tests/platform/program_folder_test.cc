@@ -22,14 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // An installed tree: usr/bin/ (the executable's folder) and the samples in
-// usr/share/quorvane/, with a home folder home/ beside it.
+// usr/share/quorvane/samples/, with a home folder home/ beside it.
 class ProgramFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(root_ + "usr/bin");
-    Put("usr/share/quorvane/data/testdb/people.xml", "<table people>\r\n");
-    Put("usr/share/quorvane/data/testdb/books.xml", "<table books>\r\n");
-    Put("usr/share/quorvane/sql/query0.sql", "SELECT * FROM people\r\n");
+    Put("usr/share/quorvane/samples/data/testdb/people.xml", "<table people>\r\n");
+    Put("usr/share/quorvane/samples/data/testdb/books.xml", "<table books>\r\n");
+    Put("usr/share/quorvane/samples/sql/query0.sql", "SELECT * FROM people\r\n");
   }
   void TearDown() override { fault::Stop(); }
 
@@ -104,7 +104,7 @@ TEST_F(ProgramFolderTest, LaterStartsKeepWhatTheUserHasAndSeedOnlyMissingUnits) 
   temp_.Write("home/.local/share/quorvane/sql/query0.sql", "my own query\r\n");
   fs::remove(user_ + "data/testdb/books.xml");  // DROP TABLE books
   temp_.Write("home/.local/share/quorvane/data/testdb/people.xml", "changed\r\n");
-  Put("usr/share/quorvane/sql/query1.sql", "a newer sample\r\n");
+  Put("usr/share/quorvane/samples/sql/query1.sql", "a newer sample\r\n");
 
   EXPECT_EQ(Find(), user_);
   EXPECT_EQ(temp_.Read("home/.local/share/quorvane/sql/query0.sql"), "my own query\r\n");
@@ -118,6 +118,23 @@ TEST_F(ProgramFolderTest, LaterStartsKeepWhatTheUserHasAndSeedOnlyMissingUnits) 
   EXPECT_EQ(Find(), user_);
   EXPECT_EQ(temp_.Read("home/.local/share/quorvane/sql/query1.sql"),
             "a newer sample\r\n");
+}
+
+TEST_F(ProgramFolderTest, InstalledIntoTheUsersOwnPrefixTheSamplesStayApart) {
+  // cmake --install --prefix ~/.local: the samples land inside the per-user
+  // folder, and the user's copies must still be copies.
+  const std::string prefix = root_ + "home/.local/";
+  Put("home/.local/share/quorvane/samples/data/testdb/people.xml", "<table people>\r\n");
+  Put("home/.local/share/quorvane/samples/sql/query0.sql", "SELECT 1\r\n");
+  fs::create_directories(prefix + "bin");
+  ASSERT_EQ(FindProgramFolder(prefix + "bin/", "", home_), user_);
+  temp_.Write("home/.local/share/quorvane/data/testdb/people.xml", "changed\r\n");
+  // A reinstall renews the samples only.
+  Put("home/.local/share/quorvane/samples/data/testdb/people.xml", "<table people>\r\n");
+  EXPECT_EQ(FindProgramFolder(prefix + "bin/", "", home_), user_);
+  EXPECT_EQ(temp_.Read("home/.local/share/quorvane/data/testdb/people.xml"),
+            "changed\r\n");
+  EXPECT_EQ(temp_.Read("home/.local/share/quorvane/sql/query0.sql"), "SELECT 1\r\n");
 }
 
 TEST_F(ProgramFolderTest, ASeedThatFailsLeavesNeitherAHalfUnitNorScratch) {
