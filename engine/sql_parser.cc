@@ -7,7 +7,10 @@
 #include "engine/sql_parser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/errors.h"
@@ -36,13 +39,32 @@ bool OpensPhrase(std::string_view token) {
          token.find('"', first + 1) == std::string_view::npos;
 }
 
+// What the cutting passes need to know of each byte, looked up once per
+// byte in a table built from the parser's sets: a blank, a delimiter, a
+// quote character (which a blank set may take over).
+enum : uint8_t { kBlank = 1, kDelimiter = 2, kQuote = 4 };
+struct ByteKinds {
+  uint8_t of[256] = {};
+  ByteKinds(const CharSet& blanks, const CharSet& delimiters) {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      if (blanks.Contains(ch))
+        of[c] |= kBlank;
+      else if (ch == '"' || ch == '\'')
+        of[c] |= kQuote;
+      if (delimiters.Contains(ch)) of[c] |= kDelimiter;
+    }
+  }
+  uint8_t operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
+};
+
 // Where SplitDelimiters cuts `token` first, or npos when it leaves it
 // whole: a single character, a token beginning with a double quote, or
 // one without delimiters.
-size_t FirstCut(std::string_view token, const CharSet& delimiters) {
+size_t FirstCut(std::string_view token, const ByteKinds& kinds) {
   if (token.size() <= 1 || token.front() == '"') return std::string_view::npos;
   for (size_t p = 0; p < token.size(); ++p)
-    if (delimiters.Contains(token[p])) return p;
+    if (kinds(token[p]) & kDelimiter) return p;
   return std::string_view::npos;
 }
 
@@ -50,39 +72,84 @@ size_t FirstCut(std::string_view token, const CharSet& delimiters) {
 // defines them. A token is always a stretch of the text itself (only the
 // blanks between tokens are dropped), so it is handed over as a view.
 template <typename Emit>
-void ForEachBlankToken(std::string_view text, const CharSet& blanks, Emit emit) {
-  size_t start = 0;
-  bool in_token = false;
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (blanks.Contains(c)) {
-      if (in_token) emit(text.substr(start, i - start));
-      in_token = false;
-    } else {
-      if (!in_token) start = i;
-      in_token = true;
-      if (c == '"' || c == '\'') quote = c;
+void ForEachBlankToken(std::string_view text, const ByteKinds& kinds, Emit emit) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    while (i < n && (kinds(p[i]) & kBlank)) ++i;
+    if (i == n) break;
+    const size_t start = i;
+    while (i < n) {
+      const char c = p[i];
+      const uint8_t kind = kinds(c);
+      if (kind & kBlank) break;
+      ++i;
+      if (kind & kQuote) {
+        // Blanks up to the same quote character stay in the token; a
+        // quote left open runs to the end of the text.
+        const void* close = std::memchr(p + i, c, n - i);
+        i = close ? size_t(static_cast<const char*>(close) - p) + 1 : n;
+      }
     }
+    emit(text.substr(start, i - start));
   }
-  if (in_token) emit(text.substr(start));
 }
 
-// Calls `emit` with each piece SplitDelimiters cuts `token` into.
+// Calls `emit` with each piece SplitDelimiters cuts `token` into. Each
+// remainder after a cut is cut as a token of its own.
 template <typename Emit>
-void ForEachDelimiterPiece(std::string_view token, const CharSet& delimiters, Emit emit) {
-  const bool empty = token.empty();
-  size_t p;
-  while ((p = FirstCut(token, delimiters)) != std::string_view::npos) {
+void ForEachDelimiterPiece(std::string_view token, const ByteKinds& kinds, Emit emit) {
+  if (token.empty()) {
+    emit(token);
+    return;
+  }
+  for (;;) {
+    const size_t p = FirstCut(token, kinds);
+    if (p == std::string_view::npos) {
+      emit(token);
+      return;
+    }
     if (p > 0) emit(token.substr(0, p));
     emit(token.substr(p, 1));
     token.remove_prefix(p + 1);
+    // Nothing is left when the token ended with a delimiter.
+    if (token.empty()) return;
   }
-  // What is left after the last cut; nothing when the token ended with a
-  // delimiter.
-  if (!token.empty() || empty) emit(token);
+}
+
+// Whether `upper` is a piece of the keyword list. Every piece of the list
+// is known beforehand, so a token costs one hash lookup, not a search of
+// the list.
+bool IsKeywordPiece(std::string_view upper) {
+  static const std::unordered_set<std::string_view> pieces = [] {
+    const std::string_view keywords(kKeywordList);
+    std::unordered_set<std::string_view> all;
+    for (size_t from = 0; from < keywords.size(); ++from)
+      for (size_t to = from; to <= keywords.size(); ++to)
+        all.insert(keywords.substr(from, to - from));
+    return all;
+  }();
+  return pieces.count(upper) != 0;
+}
+
+// The token as UpperKeywords leaves it: upper-cased when that changes it
+// and the upper-cased form is a piece of the keyword list. Returns false,
+// leaving `upper` in any state, when the token stays as it is.
+bool KeywordUpper(std::string_view token, std::string& upper) {
+  if (token.size() > std::string_view(kKeywordList).size()) return false;
+  // The list holds letters and commas only: any other byte rules the
+  // token out, most often at its first byte.
+  bool lower = false;
+  for (char c : token) {
+    const bool small = c >= 'a' && c <= 'z';
+    if (!small && !(c >= 'A' && c <= 'Z') && c != ',') return false;
+    lower |= small;
+  }
+  if (!lower) return false;  // upper-casing would change nothing
+  upper.assign(token);
+  for (char& c : upper) c = UpCaseChar(c);
+  return IsKeywordPiece(upper);
 }
 
 }  // namespace
@@ -112,21 +179,28 @@ void tSqlParser::Parse(const std::string& script) {
   // blanks and at delimiters is done in one go, straight into the items,
   // which are sized once. A big script's tokens so take one allocation
   // instead of a list per pass (fresh memory costs a page fault per page).
-  if (!SplitTokensAndDelimiters()) {
+  // That way also upper-cases the keywords and merges the first ORDER BY
+  // as it goes: neither depends on anything but the tokens before.
+  const bool in_one_go = SplitTokensAndDelimiters();
+  if (!in_one_go) {
     SplitTokens();
     JoinQuoted();
-  }
-  while (SplitDelimiters()) {
+    while (SplitDelimiters()) {
+    }
   }
   // A script usually ends with ";"; without this the last statement
   // would be followed by an empty one. Only one is taken away.
   if (Count() > 0 && Get(Count() - 1) == ";") {
     Delete(Count() - 1);
-    origins_.pop_back();
+    if (!origins_.empty()) origins_.pop_back();
   }
-  UpperKeywords();
-  MergeOrderBy();
+  if (!in_one_go) {
+    UpperKeywords();
+    MergeOrderBy();
+  }
   SplitStatements();
+  if (in_one_go) StatementSpans = std::move(spans_);
+  spans_.clear();
   // Only the statements' spans are kept; a big script's item origins go.
   tracking_ = false;
   std::vector<ItemOrigin>().swap(origins_);
@@ -168,29 +242,74 @@ std::size_t tSqlParser::ScriptEnd(std::size_t source_offset) const {
 // The usual script: no token opens a phrase, so cutting at blanks and at
 // delimiters is done in one go, straight into the items.
 bool tSqlParser::SplitTokensAndDelimiters() {
+  const ByteKinds kinds(Blanks, Delimiters);
   int count = 0;
   bool phrase = false;
-  ForEachBlankToken(Source, Blanks, [&](std::string_view token) {
+  ForEachBlankToken(Source, kinds, [&](std::string_view token) {
     phrase = phrase || OpensPhrase(token);
-    ForEachDelimiterPiece(token, Delimiters, [&count](std::string_view) { ++count; });
+    ForEachDelimiterPiece(token, kinds, [&count](std::string_view) { ++count; });
   });
   if (phrase) return false;
   Clear();
   Reserve(count);
-  if (tracking_) {
-    origins_.clear();
-    origins_.reserve(static_cast<size_t>(count));
-  }
+  // The statements' spans are found here as the items are made, from the
+  // first and last token of each statement, so no origin is kept per item.
+  origins_.clear();
+  spans_.clear();
   const char* const source = Source.data();
-  ForEachBlankToken(Source, Blanks, [&](std::string_view token) {
-    ForEachDelimiterPiece(token, Delimiters, [&](std::string_view piece) {
-      Add(std::string(piece));
-      if (tracking_) {
-        const auto begin = static_cast<std::size_t>(piece.data() - source);
-        origins_.push_back({begin, begin + piece.size()});
+  std::string upper;
+  bool after_order = false;  // the item before is ORDER
+  bool merged = false;       // the first ORDER BY is one item
+  bool open = false;         // the statement being read has a token
+  std::size_t first_begin = 0, last_end = 0, semicolon_end = 0;
+  bool semicolon = false;  // a ";" came before
+  ForEachBlankToken(Source, kinds, [&](std::string_view token) {
+    ForEachDelimiterPiece(token, kinds, [&](std::string_view piece) {
+      const auto begin = static_cast<std::size_t>(piece.data() - source);
+      const std::size_t end = begin + piece.size();
+      const bool changed = KeywordUpper(piece, upper);
+      const std::string_view item = changed ? std::string_view(upper) : piece;
+      if (after_order && item == "BY") {
+        Put(Count() - 1, "ORDER BY");
+        last_end = end;
+        after_order = false;
+        merged = true;
+        return;
       }
+      after_order = !merged && item == "ORDER";
+      AddText(item);
+      if (!tracking_) return;
+      if (item == ";") {
+        if (open) {
+          spans_.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+        } else {
+          const std::size_t at = semicolon ? ScriptEnd(semicolon_end) : 0;
+          spans_.push_back({at, at});
+        }
+        open = false;
+        semicolon = true;
+        semicolon_end = end;
+        return;
+      }
+      if (!open) first_begin = begin;
+      open = true;
+      last_end = end;
     });
   });
+  if (tracking_ && Count() > 0) {
+    // The statement after the last ";", unless Parse takes that ";" away
+    // as the script's end; a script of just ";" has no statement.
+    if (Get(Count() - 1) != ";") {
+      if (open) {
+        spans_.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+      } else {
+        const std::size_t at = ScriptEnd(semicolon_end);
+        spans_.push_back({at, at});
+      }
+    } else if (Count() == 1) {
+      spans_.clear();
+    }
+  }
   return true;
 }
 
@@ -205,26 +324,25 @@ const StringList* tSqlParser::Statement(int i) const {
 // Dropping the line feed joins the text before the comment to the next
 // line.
 void tSqlParser::StripComments() {
+  comments_.clear();
+  const std::string_view text(Source);
+  if (text.find('#') == std::string_view::npos) return;  // nothing to take out
   std::string kept;
   kept.reserve(Source.size());
-  comments_.clear();
   std::size_t taken = 0;
-  bool in_comment = false;
-  for (char c : Source) {
-    if (in_comment) {
-      ++taken;
-      if (c == '\n') {
-        in_comment = false;
-        comments_.push_back({kept.size(), taken});
-      }
-    } else if (c == '#') {
-      in_comment = true;
-      ++taken;
-    } else {
-      kept += c;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t hash = text.find('#', at);
+    if (hash == std::string_view::npos) {
+      kept.append(text.substr(at));
+      break;
     }
+    kept.append(text.substr(at, hash - at));
+    const std::size_t lf = text.find('\n', hash);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    taken += end - hash;
+    comments_.push_back({kept.size(), taken});
+    at = end;
   }
-  if (in_comment) comments_.push_back({kept.size(), taken});
   Source = std::move(kept);
 }
 
@@ -233,8 +351,9 @@ void tSqlParser::StripComments() {
 // quote characters. A quote may open in the middle of a token, and one left
 // open runs to the end of the text.
 void tSqlParser::SplitTokens() {
+  const ByteKinds kinds(Blanks, Delimiters);
   int count = 0;
-  ForEachBlankToken(Source, Blanks, [&count](std::string_view) { ++count; });
+  ForEachBlankToken(Source, kinds, [&count](std::string_view) { ++count; });
   Clear();
   Reserve(count);
   if (tracking_) {
@@ -242,7 +361,7 @@ void tSqlParser::SplitTokens() {
     origins_.reserve(static_cast<size_t>(count));
   }
   const char* const source = Source.data();
-  ForEachBlankToken(Source, Blanks, [&](std::string_view token) {
+  ForEachBlankToken(Source, kinds, [&](std::string_view token) {
     Add(std::string(token));
     if (tracking_) {
       const auto begin = static_cast<std::size_t>(token.data() - source);
@@ -312,21 +431,22 @@ void tSqlParser::JoinQuoted() {
 // is treated as a token of its own, which is exactly what cutting once at
 // the first delimiter and repeating over the new tokens would give.
 bool tSqlParser::SplitDelimiters() {
+  const ByteKinds kinds(Blanks, Delimiters);
   bool any_cut = false;
   for (int i = 0; i < Count() && !any_cut; ++i)
-    any_cut = FirstCut(Get(i), Delimiters) != std::string_view::npos;
+    any_cut = FirstCut(Get(i), kinds) != std::string_view::npos;
   if (!any_cut) return false;  // also every call after the first
 
   int count = 0;
   for (int i = 0; i < Count(); ++i)
-    ForEachDelimiterPiece(Get(i), Delimiters, [&count](std::string_view) { ++count; });
+    ForEachDelimiterPiece(Get(i), kinds, [&count](std::string_view) { ++count; });
   std::vector<std::string> tokens;
   tokens.reserve(count);
   std::vector<ItemOrigin> origins;
   if (tracking_) origins.reserve(static_cast<size_t>(count));
   for (int i = 0; i < Count(); ++i) {
     const std::string& token = Get(i);
-    ForEachDelimiterPiece(token, Delimiters, [&](std::string_view piece) {
+    ForEachDelimiterPiece(token, kinds, [&](std::string_view piece) {
       tokens.emplace_back(piece);
       if (!tracking_) return;
       const ItemOrigin& origin = origins_[static_cast<size_t>(i)];
@@ -344,14 +464,9 @@ bool tSqlParser::SplitDelimiters() {
 // a whole keyword, becomes upper case: "select" and "sel" alike, but also
 // "t" and "date". A token holding a quote never matches.
 void tSqlParser::UpperKeywords() {
-  const std::string_view keywords(kKeywordList);
-  for (int i = 0; i < Count(); ++i) {
-    const std::string& token = Get(i);
-    if (token.size() > keywords.size()) continue;
-    std::string upper = UpperCase(token);
-    if (upper != token && keywords.find(upper) != std::string_view::npos)
-      Put(i, std::move(upper));
-  }
+  std::string upper;
+  for (int i = 0; i < Count(); ++i)
+    if (KeywordUpper(Get(i), upper)) Put(i, upper);
 }
 
 // Only the first ORDER BY of the whole script becomes one token.
@@ -382,7 +497,7 @@ void tSqlParser::SplitStatements() {
     if (i < Count() && Get(i) != ";") continue;
     auto statement = std::make_unique<StringList>();
     statement->Reserve(i - begin);
-    for (int k = begin; k < i; ++k) statement->Add(Get(k));
+    for (int k = begin; k < i; ++k) statement->AddText(Get(k));
     Statements.push_back(std::move(statement));
     if (spans) {
       if (i > begin) {

@@ -92,6 +92,9 @@ class tSqlParser : public StringList {
   std::size_t ScriptEnd(std::size_t source_offset) const;
 
   bool tracking_ = false;  // Parse is running: passes keep origins_ in step
+  // The spans of the statements, when SplitTokensAndDelimiters found them
+  // as it went instead of keeping origins_.
+  std::vector<TextSpan> spans_;
   std::vector<ItemOrigin> origins_;
   std::vector<std::vector<Part>> parts_;
   // Each place in Source where StripComments took a comment out, with the

@@ -24,6 +24,9 @@ class StringList {
 
   // Appends an item; returns its index.
   virtual int Add(std::string text);
+  // Appends a copy of `text` as an item with no tag, without making a
+  // string first.
+  void AddText(std::string_view text) { items_.push_back(Item{std::string(text), 0}); }
   int AddWithTag(std::string text, int32_t tag);
   // Inserts before `index`; `index` may be Count() to append.
   void Insert(int index, std::string text);
