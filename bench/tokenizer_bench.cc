@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/sql_parser.h"
+#include "platform/char_set.h"
 
 namespace {
 
@@ -65,6 +67,36 @@ BENCHMARK(BM_TokenizeScript)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The yardstick of BM_TokenizeScript: one pass over the same script that
+// cuts it at blanks and delimiters into a list of strings, sized once, and
+// does nothing else (no quotes, comments, keywords or statements).
+void BM_OnePassScan(benchmark::State& state) {
+  const std::string script = MixedScript(size_t(state.range(0)) << 20);
+  const qv::CharSet blanks = qv::DefaultBlanks(), delimiters = qv::DefaultDelimiters();
+  for (auto _ : state) {
+    std::vector<std::string> tokens;
+    tokens.reserve(script.size() / 3);
+    size_t start = 0;
+    bool in_token = false;
+    for (size_t i = 0; i < script.size(); ++i) {
+      const char c = script[i];
+      const bool delimiter = delimiters.Contains(c);
+      if (delimiter || blanks.Contains(c)) {
+        if (in_token) tokens.emplace_back(script, start, i - start);
+        in_token = false;
+        if (delimiter) tokens.emplace_back(1, c);
+      } else if (!in_token) {
+        start = i;
+        in_token = true;
+      }
+    }
+    if (in_token) tokens.emplace_back(script, start);
+    benchmark::DoNotOptimize(tokens.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+}
+BENCHMARK(BM_OnePassScan)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Parse plus the reshaping the script runner applies to an INSERT.
 void BM_TokenizeLongInsert(benchmark::State& state) {
