@@ -65,21 +65,24 @@ class TablePrinter : public RecordPrinter {
     out_ << '\n';
   }
 
+  // The line is made in memory and written with one call.
   void PrintLine(const std::vector<std::string>& cells) {
+    line_.clear();
     for (size_t col = 0; col < widths_.size(); ++col) {
       const std::string& cell = col < cells.size() ? cells[col] : kNoCell;
-      if (col > 0) out_ << kGap;
+      if (col > 0) line_ += kGap;
       if (utf8_)
-        out_ << Latin1ToUtf8(cell);
+        AppendLatin1AsUtf8(line_, cell);
       else
-        out_ << cell;
+        line_ += cell;
       // The last column is not padded, so no line ends in blanks. (A cell
       // wider than measured, of a table changed between the passes of an
       // export, is not padded either.)
       if (col + 1 < widths_.size() && cell.size() < widths_[col])
-        out_ << std::string(widths_[col] - cell.size(), ' ');
+        line_.append(widths_[col] - cell.size(), ' ');
     }
-    out_ << '\n';
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
 
   inline static const std::string kNoCell;
@@ -89,6 +92,7 @@ class TablePrinter : public RecordPrinter {
   std::vector<std::string> names_;
   std::vector<size_t> widths_;
   std::vector<std::vector<std::string>> rows_;
+  std::string line_;
   size_t count_ = 0;
 };
 
