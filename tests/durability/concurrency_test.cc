@@ -116,9 +116,9 @@ TEST(ConcurrencyTest, ProgramsInsertingAtOnceLoseNoRecordAndShareNoId) {
 
 // Each program inserts, updates and deletes its own records of table a,
 // and inserts into b, which the programs drop and create anew now and
-// then. Table a must end exactly as the acknowledged changes say; an
-// acknowledged insert into b must be there unless a DROP of b may have
-// come after it.
+// then (in the first three quarters of the runs). Table a must end exactly
+// as the acknowledged changes say; an acknowledged insert into b must be
+// there unless a DROP of b may have come after it.
 TEST(ConcurrencyTest, MixedChangesOfTwoTablesKeepEveryAcknowledgedChange) {
   constexpr int kPrograms = 4;
   const int kRuns = RunsPerProgram(40);
@@ -152,7 +152,7 @@ TEST(ConcurrencyTest, MixedChangesOfTwoTablesKeepEveryAcknowledgedChange) {
               "'";
       else if (kind == 3)
         sql = "DELETE FROM a WHERE name = '" + mine.front() + "'";
-      else if (i % 3 == 0)
+      else if (i % 3 == 0 && i < kRuns * 3 / 4)
         sql = "DROP TABLE b; CREATE TABLE b (id INT AUTO_INCREMENT, name TEXT)";
       else
         sql = "INSERT INTO b (name) VALUES ('" + tag + "')";
@@ -162,7 +162,7 @@ TEST(ConcurrencyTest, MixedChangesOfTwoTablesKeepEveryAcknowledgedChange) {
       std::lock_guard<std::mutex> hold(mutex);
       ++runs;
       acknowledged += ok;
-      if (kind == 4 && i % 3 == 0) {
+      if (kind == 4 && i % 3 == 0 && i < kRuns * 3 / 4) {
         last_drop_end = std::max(last_drop_end, Clock::now());
         continue;
       }
