@@ -113,10 +113,27 @@ int CompleteRecords(const std::string& bytes) {
   return records;
 }
 
+// The environment for a run that is to be killed: a leak check under the
+// address sanitizer cannot finish when the kill strikes during it, and
+// would report that, so such a run makes none.
+std::vector<std::string> KilledRunEnvironment() {
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+      asan = entry + ":";
+    else
+      env.push_back(entry);
+  }
+  env.push_back(asan + "detect_leaks=0");
+  return env;
+}
+
 // Starts the runner on `folder` with the script `sql`, its output
-// discarded.
+// discarded; `to_be_killed` as for KilledRunEnvironment.
 pid_t StartRunner(const std::string& runner, const std::string& folder,
-                  const std::string& sql) {
+                  const std::string& sql, bool to_be_killed = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -125,8 +142,13 @@ pid_t StartRunner(const std::string& runner, const std::string& folder,
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = KilledRunEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, runner.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, runner.c_str(), &actions, nullptr, argv.data(),
+                       to_be_killed ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -213,7 +235,7 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
   for (int crash = 0; crash < kCrashes; ++crash) {
     reset();
     const long wait_us = delay(random);
-    const pid_t pid = StartRunner(runner, db.Path(), change.sql);
+    const pid_t pid = StartRunner(runner, db.Path(), change.sql, true);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
     ::kill(pid, SIGKILL);
