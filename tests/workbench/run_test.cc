@@ -1,6 +1,6 @@
 // Run and Undo: what a run puts into the grid, the log pane and the Undo
 // button, the message boxes of failing runs, the keys that press Run, and
-// Undo putting the table file back on disk.
+// Undo putting the table file back on disk, or saying why it did not.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -119,6 +119,25 @@ class RunTest : public QObject {
     QCOMPARE(bench.exe.Read("data/testdb/people.xml"), PeopleTable());
     // The grid keeps the records of the last run.
     QCOMPARE(bench.form->DBGrid1->model()->rowCount(), 1);
+  }
+
+  void UndoAfterAnotherProgramsChangeSaysSoAndKeepsBothFiles() {
+    Bench bench;
+    BoxCloser closer;
+    bench.Run("UPDATE people SET age=5 WHERE name = 'bob'");
+    QVERIFY(bench.form->Button5->isEnabled());
+    // Another program changes the table after this window's change.
+    const std::string theirs = qv::testing::TableText(
+        R"(<table fields="id,name" types="autoinc,string" lastid="0">)", {{"0", "Zed"}});
+    bench.exe.Write("data/testdb/people.xml", theirs);
+    const std::string backup = bench.exe.Read("data/testdb/people.xml.bak");
+    bench.form->Button5->click();
+    QCOMPARE(closer.boxes.size(), size_t(1));
+    QCOMPARE(closer.boxes[0].name, QString("UndoRefusedBox"));
+    QVERIFY(closer.boxes[0].text.contains("people.xml"));
+    QVERIFY(!bench.form->Button5->isEnabled());
+    QCOMPARE(bench.exe.Read("data/testdb/people.xml"), theirs);
+    QCOMPARE(bench.exe.Read("data/testdb/people.xml.bak"), backup);
   }
 
   void ScriptErrorShowsLastErrorAndTheLog() {
