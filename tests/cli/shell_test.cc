@@ -190,5 +190,19 @@ TEST_F(ShellTest, TextTypedOnAUtf8TerminalIsStoredAsLatin1) {
   EXPECT_NE(err_.find("line 1: character U+20AC"), std::string::npos) << err_;
 }
 
+TEST_F(ShellTest, ImportIsUndoneAndExportWritesAFile) {
+  db_.Write("in.csv", "name,age\nDi,7\n");
+  const std::string out =
+      Type({".import " + db_.Path() + "in.csv people", ".format csv",
+            "SELECT name FROM people WHERE age < 10;", ".undo",
+            ".export people " + db_.Path() + "out.csv", ".import " + db_.Path() + "in.csv"});
+  EXPECT_EQ(out, "name\nDi\nPut back " + db_.Path() +
+                     "people.xml as it was before the last change.\n");
+  EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+  EXPECT_EQ(db_.Read("out.csv"), "id,name,age\n0,Ann,42\n1,bob,17\n2,Cy,30\n");
+  EXPECT_NE(err_.find("1 record imported into people\n"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("usage: .import CSV_FILE NAME\n"), std::string::npos) << err_;
+}
+
 }  // namespace
 }  // namespace qv::app
