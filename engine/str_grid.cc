@@ -25,6 +25,10 @@ void TStrGrid::Execute(const std::string& script) {
   log.StartRun();  // the cause lines so far belong to an earlier run
   const int n = Parser.StatementCount();
   for (int i = 0; i < n; ++i) {
+    // A run asked to stop runs no further statement. The stop is checked
+    // before the log names the next statement, so that its cause line
+    // names the statement it stopped, never one that did not start.
+    CheckCancel();
     // Cause lines name the statement by its number and first words. The
     // first statement that leaves LastError set, or that an error ends
     // (the log then still names it for whoever reports that error), is
@@ -37,8 +41,6 @@ void TStrGrid::Execute(const std::string& script) {
     statement->DataBasePath = DataBasePath;
     statement->Parser.Assign(*Parser.Statement(i));
     try {
-      // A run asked to stop runs no further statement.
-      CheckCancel();
       statement->RunStatement();
     } catch (...) {
       if (clean) FirstFailure = FailedStatement{i + 1, span.begin, span.end};

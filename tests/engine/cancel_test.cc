@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/messages.h"
 #include "engine/engine_fixture.h"
+#include "engine/messages.h"
 
 namespace qv {
 namespace {
@@ -66,6 +66,19 @@ TEST_F(CancelTest, NoStatementRunsOnceAStopIsAsked) {
   EXPECT_THROW(grid->Execute("DELETE FROM people; DROP TABLE people"), CancelledError);
   EXPECT_EQ(db_.Entries(), std::vector<std::string>{"people.xml"});
   EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+}
+
+// A stop met between statements is reported as the run's error; its cause
+// line must not name the statement that never started.
+TEST_F(CancelTest, TheStopNamesNoStatementThatDidNotStart) {
+  db_.Write("people.xml", testing::PeopleTable());
+  RequestCancel();
+  TStrGrid grid;
+  grid.DataBasePath = db_.Path();
+  EXPECT_THROW(grid.Execute("DELETE FROM people; DROP TABLE people"), CancelledError);
+  log_.LogError("Error: Run interrupted", "Run interrupted");
+  EXPECT_EQ(log_.RunCauses(), std::vector<std::string>{"Cause: Run interrupted"});
+  EXPECT_FALSE(grid.FirstFailure);
 }
 
 }  // namespace
