@@ -300,7 +300,10 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
   facts.milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   if (const TStrGrid* grid = Quorvane1->ResultGrid()) {
-    if (!grid->BackupFile.empty()) facts.changed_table = grid->TableFile;
+    // A change that failed after its backup step leaves the backup as a
+    // second name of the table file it did not replace: nothing changed.
+    if (!grid->BackupFile.empty() && grid->TableLeft != grid->BackupLeft)
+      facts.changed_table = grid->TableFile;
     facts.added = grid->Changes.added;
     facts.removed = grid->Changes.removed;
     facts.changed = grid->Changes.changed;
