@@ -1,5 +1,7 @@
 #include "platform/qt/memo.h"
 
+#include <QMimeData>
+
 #include "platform/errors.h"
 #include "platform/file_replace.h"
 #include "platform/qt/latin1.h"
@@ -13,6 +15,11 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+  if (!source || source->formats().isEmpty()) return;
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 std::string TMemo::Text() const {

@@ -37,6 +37,12 @@ class TMemo : public QPlainTextEdit {
   // scratch file put on disk first, so that a failure keeps the old file
   // whole. Raises InOutError naming the file when it cannot be written.
   void SaveToFile(const std::string& path) const;
+
+ protected:
+  // A paste or drop of data in no format inserts nothing. Qt's own insert
+  // reads the first format unchecked, and such data is what the clipboard
+  // holds after Ctrl+C in a message box.
+  void insertFromMimeData(const QMimeData* source) override;
 };
 
 }  // namespace qv

@@ -7,7 +7,10 @@
 #include <sstream>
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -120,6 +123,19 @@ TEST_F(MemoTest, FileErrorsNameTheFileAndChangeNothing) {
 }
 
 // With only a vertical scroll bar, a memo wraps its long lines.
+// After Ctrl+C in a message box the clipboard holds data in no format;
+// pasting it inserts nothing, and pasting text still works.
+TEST_F(MemoTest, PastingDataOfNoFormatInsertsNothing) {
+  memo_.SetText("SELECT 1");
+  QGuiApplication::clipboard()->setMimeData(new QMimeData);
+  memo_.paste();
+  EXPECT_EQ(memo_.Text(), "SELECT 1");
+  QGuiApplication::clipboard()->setText(" x");
+  memo_.moveCursor(QTextCursor::End);
+  memo_.paste();
+  EXPECT_EQ(memo_.Text(), "SELECT 1 x");
+}
+
 TEST(MemoViewTest, AMemoWrapsLongLinesAndHasNoHorizontalScrollBar) {
   TMemo memo;
   memo.resize(200, 120);
