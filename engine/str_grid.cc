@@ -19,6 +19,7 @@ void TStrGrid::Execute(const std::string& script) {
   FieldNames.Clear();
   FieldTypes.Clear();
   FirstFailure.reset();
+  FirstFailureError.clear();
   Parser.Clear();
   Parser.Parse(script);
   TLogFile& log = CurrentLog();
@@ -46,8 +47,10 @@ void TStrGrid::Execute(const std::string& script) {
       if (clean) FirstFailure = FailedStatement{i + 1, span.begin, span.end};
       throw;
     }
-    if (clean && !log.LastError.empty())
+    if (clean && !log.LastError.empty()) {
       FirstFailure = FailedStatement{i + 1, span.begin, span.end};
+      FirstFailureError = log.LastError;
+    }
     AppendGrid(statement.get());
     StatementChanges.push_back(statement->Changes);
     Changes.added += statement->Changes.added;

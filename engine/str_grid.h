@@ -200,6 +200,9 @@ class TStrGrid : public StringList {
   // Script grid: the first statement that reported an error, or that an
   // error ended; empty while none has.
   std::optional<FailedStatement> FirstFailure;
+  // The error that statement reported (later statements may report
+  // others, and LastError holds the last); empty when an error ended it.
+  std::string FirstFailureError;
   tSqlParser Parser;
   StringList FieldNames;
   StringList UpperFieldNames;

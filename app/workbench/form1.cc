@@ -310,8 +310,13 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
   }
   facts.undo_available = Button5->isEnabled();
   facts.error = Quorvane1->LastError();
-  if (const auto failure = Quorvane1->FirstFailure())
+  if (const auto failure = Quorvane1->FirstFailure()) {
     facts.failed_statement = failure->number;
+    // The status names the error of the statement that failed first, not
+    // the last one of the run.
+    const TStrGrid* grid = Quorvane1->ResultGrid();
+    if (grid && !grid->FirstFailureError.empty()) facts.error = grid->FirstFailureError;
+  }
   StatusLine->setText(RunStatus(facts));
 
   const std::string error = Quorvane1->LastError();

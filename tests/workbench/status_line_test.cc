@@ -69,6 +69,11 @@ class StatusLineTest : public QObject {
         << "UPDATE people SET age = 5 WHERE nme = 'x'"
         << "1 record" + dot + "T ms" + dot + "Undo available" + dot +
                "statement 1 failed: Error: Finding table";
+    // Statement 1 fails; statement 2 reports an error of its own.
+    QTest::newRow("two failures")
+        << "DELETE FROM people WHERE nme = 'x'; SELECT date FROM people"
+        << "2 records" + dot + "T ms" + dot + "Undo available" + dot +
+               "statement 1 failed: Error: Finding table";
     QTest::newRow("empty") << ""
                            << "No result" + dot + "T ms";
     QTest::newRow("failing")
