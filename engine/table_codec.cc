@@ -310,12 +310,13 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
   ReadBlock(source, line, nullptr, ColCount, sink);
 }
 
-size_t TStrGrid::ReadPlainBlock(std::string_view bytes, StringList& values) const {
-  if (values.Count() != ColCount) {
-    values.Clear();
-    values.Reserve(ColCount);
-    for (int i = 0; i < ColCount; ++i) values.Add(std::string());
-  }
+namespace {
+
+// The scan both forms of ReadPlainBlock share: hands each value to
+// put(index, value), a view into `bytes`, and returns the length of the
+// lines, or 0 when they are not a plain block of `col_count` fields.
+template <typename Put>
+size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put) {
   // Each line is checked where it is, the fixed parts as words (TAB TAB
   // "<field", then ">", "</field>", CR LF), and its value found with one
   // search, a word at a time, for the first "<" or LF: the value's end,
@@ -324,7 +325,7 @@ size_t TStrGrid::ReadPlainBlock(std::string_view bytes, StringList& values) cons
   constexpr std::string_view kEnd = "\t</record>\r\n";
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  for (int i = 0; i < ColCount; ++i) {
+  for (int i = 0; i < col_count; ++i) {
     if (end - p < 19 || WordAt(p, end) != kOpen || p[8] != '>') return 0;
     const char* const value = p + 9;
     const char* q = value;
@@ -341,11 +342,32 @@ size_t TStrGrid::ReadPlainBlock(std::string_view bytes, StringList& values) cons
     }
     if (end - q < 10 || WordAt(q, end) != kClose || q[8] != '\r' || q[9] != '\n')
       return 0;
-    values.PutInPlace(i, std::string_view(value, size_t(q - value)));
+    put(i, std::string_view(value, size_t(q - value)));
     p = q + 10;
   }
   if (size_t(end - p) < kEnd.size() || std::string_view(p, kEnd.size()) != kEnd) return 0;
   return size_t(p + kEnd.size() - bytes.data());
+}
+
+}  // namespace
+
+size_t TStrGrid::ReadPlainBlock(std::string_view bytes, StringList& values) const {
+  if (values.Count() != ColCount) {
+    values.Clear();
+    values.Reserve(ColCount);
+    for (int i = 0; i < ColCount; ++i) values.Add(std::string());
+  }
+  return ScanPlainBlock(bytes, ColCount, [&values](int i, std::string_view value) {
+    values.PutInPlace(i, value);
+  });
+}
+
+size_t TStrGrid::ReadPlainBlock(std::string_view bytes,
+                                std::vector<std::string_view>& values) const {
+  values.resize(size_t(ColCount));
+  return ScanPlainBlock(bytes, ColCount, [&values](int i, std::string_view value) {
+    values[size_t(i)] = value;
+  });
 }
 
 void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {

@@ -3,9 +3,13 @@
 // taken as the Latin-1 letter of that code and written as its two UTF-8
 // bytes. The output is one array, one object per line; each object is
 // made in memory and written with one call.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "app/cli/record_printer.h"
+#include "platform/byte_words.h"
 
 namespace qv::app {
 namespace {
@@ -14,12 +18,31 @@ bool Plain(unsigned char c) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
-void AppendJsonString(std::string& out, const std::string& text) {
+// Whether all eight bytes of `word` are Plain: none below 0x20 (the
+// subtraction borrows into the high bit of such a byte that had it clear),
+// none from 0x80 on, no double quote, no backslash.
+bool PlainWord(uint64_t word) {
+  const uint64_t below_space = (word - kByteOnes * 0x20) & ~word & kByteHighs;
+  return ((below_space | (word & kByteHighs) | BytesEqual(word, '"') |
+           BytesEqual(word, '\\')) == 0);
+}
+
+// The end of the stretch of Plain bytes of `text` from `i` on.
+size_t PlainUpTo(std::string_view text, size_t i) {
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (!PlainWord(word)) break;
+  }
+  while (i < text.size() && Plain(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (size_t i = 0; i < text.size(); ++i) {
     // Most bytes stand for themselves: they go in stretches.
-    size_t plain = i;
-    while (plain < text.size() && Plain(static_cast<unsigned char>(text[plain]))) ++plain;
+    const size_t plain = PlainUpTo(text, i);
     out.append(text, i, plain - i);
     if (plain == text.size()) break;
     i = plain;
@@ -65,27 +88,39 @@ class JsonPrinter : public RecordPrinter {
  public:
   explicit JsonPrinter(std::ostream& out) : out_(out) {}
 
-  void Begin(const std::vector<std::string>& names) override { names_ = names; }
+  // Each name goes into every object the same way: as its JSON string
+  // with what comes before the value, made once.
+  void Begin(const std::vector<std::string>& names) override {
+    keys_.clear();
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string key = i > 0 ? ", " : "";
+      AppendJsonString(key, names[i]);
+      key += ": ";
+      keys_.push_back(std::move(key));
+    }
+  }
 
-  void Record(const std::vector<std::string>& values) override {
+  void Record(const std::vector<std::string>& values) override { Print(values); }
+  void RecordViews(const std::vector<std::string_view>& values) override { Print(values); }
+
+  void End() override { out_ << (records_ == 0 ? "[]\n" : "\n]\n"); }
+
+ private:
+  template <typename Values>
+  void Print(const Values& values) {
     object_.assign(records_ == 0 ? "[\n  {" : ",\n  {");
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (i > 0) object_ += ", ";
-      AppendJsonString(object_, names_[i]);
-      object_ += ": ";
-      AppendJsonString(object_, i < values.size() ? values[i] : kNone);
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      object_ += keys_[i];
+      AppendJsonString(object_, i < values.size() ? std::string_view(values[i])
+                                                  : std::string_view());
     }
     object_ += '}';
     out_.write(object_.data(), static_cast<std::streamsize>(object_.size()));
     ++records_;
   }
 
-  void End() override { out_ << (records_ == 0 ? "[]\n" : "\n]\n"); }
-
- private:
-  inline static const std::string kNone;
   std::ostream& out_;
-  std::vector<std::string> names_;
+  std::vector<std::string> keys_;
   std::string object_;
   size_t records_ = 0;
 };

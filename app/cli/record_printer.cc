@@ -2,6 +2,10 @@
 
 namespace qv::app {
 
+void RecordPrinter::RecordViews(const std::vector<std::string_view>& values) {
+  Record(std::vector<std::string>(values.begin(), values.end()));
+}
+
 std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out,
                                                  bool utf8) {
   switch (format) {

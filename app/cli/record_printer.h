@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/run_options.h"
@@ -25,6 +26,9 @@ class RecordPrinter {
   virtual void Begin(const std::vector<std::string>& names) = 0;
   // `values` has one entry per name given to Begin.
   virtual void Record(const std::vector<std::string>& values) = 0;
+  // The same for values seen where they lie (an export reads them in the
+  // table file's buffer); printers that need no copy of them override it.
+  virtual void RecordViews(const std::vector<std::string_view>& values);
   virtual void End() = 0;
 };
 

@@ -23,14 +23,17 @@ std::vector<std::string> Strings(const StringList& list) {
 }
 
 // The widths the table format needs: the longest name or value per field.
+// The values are only measured where they lie, never copied.
 std::vector<size_t> MeasureColumns(const std::string& path) {
   TableScan scan(path);
   std::vector<size_t> widths(static_cast<size_t>(scan.FieldNames().Count()), 1);
   for (size_t i = 0; i < widths.size(); ++i)
     widths[i] = std::max(widths[i], scan.FieldNames().Get(static_cast<int>(i)).size());
-  while (scan.Next())
-    for (size_t i = 0; i < widths.size(); ++i)
-      widths[i] = std::max(widths[i], scan.Values().Get(static_cast<int>(i)).size());
+  while (scan.Next()) {
+    const std::vector<std::string_view>& values = scan.Values();
+    for (size_t i = 0; i < widths.size() && i < values.size(); ++i)
+      widths[i] = std::max(widths[i], values[i].size());
+  }
   return widths;
 }
 
@@ -43,14 +46,14 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
   TableScan scan(path);
   std::string chunk, converted;
   chunk.reserve(size_t(kChunk) + (size_t{1} << 16));
-  auto row = [&](const StringList& cells) {
-    if (cells.Count() == 1 && cells.Get(0).empty()) {
+  auto row = [&](const auto& cells) {
+    if (cells.size() == 1 && cells[0].empty()) {
       chunk += "\"\"\n";
       return;
     }
-    for (int i = 0; i < cells.Count(); ++i) {
+    for (size_t i = 0; i < cells.size(); ++i) {
       if (i > 0) chunk += ',';
-      const std::string& cell = cells.Get(i);
+      const std::string_view cell = cells[i];
       if (utf8 && !IsAscii(cell)) {
         converted.clear();
         AppendLatin1AsUtf8(converted, cell);
@@ -65,7 +68,7 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     chunk.clear();
   };
-  if (scan.FieldNames().Count() > 0) row(scan.FieldNames());
+  if (scan.FieldNames().Count() > 0) row(Strings(scan.FieldNames()));
   int64_t records = 0;
   while (scan.Next() && out) {
     row(scan.Values());
@@ -131,12 +134,9 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
     else
       printer = MakeRecordPrinter(session.format, chunk, session.text.utf8);
     TableScan scan(path);
-    std::vector<std::string> values = Strings(scan.FieldNames());
-    printer->Begin(values);
+    printer->Begin(Strings(scan.FieldNames()));
     while (scan.Next() && out) {
-      for (size_t i = 0; i < values.size(); ++i)
-        values[i] = scan.Values().Get(static_cast<int>(i));
-      printer->Record(values);
+      printer->RecordViews(scan.Values());
       ++records;
       if (chunk.tellp() >= kChunk) Pass(chunk, out);
     }

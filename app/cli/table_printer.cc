@@ -3,6 +3,7 @@
 // widths beforehand (an export measures them in a first pass over the
 // table), in which case every line goes out as it comes.
 #include <algorithm>
+#include <string_view>
 
 #include "app/cli/record_printer.h"
 #include "app/cli/terminal_text.h"
@@ -41,6 +42,15 @@ class TablePrinter : public RecordPrinter {
     rows_.push_back(values);
   }
 
+  void RecordViews(const std::vector<std::string_view>& values) override {
+    if (!streaming_) {
+      RecordPrinter::RecordViews(values);
+      return;
+    }
+    ++count_;
+    PrintLine(values);
+  }
+
   void End() override {
     if (names_.empty()) return;
     if (!streaming_) {
@@ -66,10 +76,12 @@ class TablePrinter : public RecordPrinter {
   }
 
   // The line is made in memory and written with one call.
-  void PrintLine(const std::vector<std::string>& cells) {
+  template <typename Cells>
+  void PrintLine(const Cells& cells) {
     line_.clear();
     for (size_t col = 0; col < widths_.size(); ++col) {
-      const std::string& cell = col < cells.size() ? cells[col] : kNoCell;
+      const std::string_view cell =
+          col < cells.size() ? std::string_view(cells[col]) : std::string_view();
       if (col > 0) line_ += kGap;
       if (utf8_)
         AppendLatin1AsUtf8(line_, cell);
@@ -85,7 +97,6 @@ class TablePrinter : public RecordPrinter {
     out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
 
-  inline static const std::string kNoCell;
   std::ostream& out_;
   const bool utf8_;
   const bool streaming_;

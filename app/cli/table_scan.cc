@@ -31,12 +31,28 @@ bool TableScan::Next() {
     has_pending_ = false;
     line = pending_;
   } else {
+    // A record line TAB "<record>" CR LF followed by a block in the
+    // written layout: the values are taken where they lie. A block is
+    // seldom longer than the view; a longer one is read line by line.
+    constexpr std::string_view kRecordStart = "\t<record>\r\n";
+    constexpr size_t kBlockView = 4096;
+    std::string_view bytes;
+    source_.Peek(bytes, kBlockView);
+    if (bytes.starts_with(kRecordStart)) {
+      if (const size_t length =
+              grid_.ReadPlainBlock(bytes.substr(kRecordStart.size()), views_)) {
+        source_.SkipBytes(kRecordStart.size() + length);
+        return true;
+      }
+    }
     for (;;) {
       if (!source_.ReadLine(line)) return false;
       if (TStrGrid::ClassifyLine(line).record) break;
     }
   }
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
+  views_.resize(static_cast<size_t>(values_.Count()));
+  for (int i = 0; i < values_.Count(); ++i) views_[static_cast<size_t>(i)] = values_.Get(i);
   return true;
 }
 

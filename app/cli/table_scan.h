@@ -2,7 +2,9 @@
 // shell's .tables and .schema): the records are read front to back the
 // way SELECT * reads them, through the engine's codec, but all of them,
 // one at a time, so that a table of any size costs the memory of one
-// record.
+// record. A block in the layout the engine writes is read where it lies
+// in the reader's buffer, its values left there; any other block is read
+// line by line, with the same values.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +28,15 @@ class TableScan {
   const StringList& FieldTypes() const { return grid_.FieldTypes; }
   // The next record's values (one per field) into Values(); false at the end.
   bool Next();
-  const StringList& Values() const { return values_; }
+  // The values of the record Next() read, valid until the next call: views
+  // into the reader's buffer or into storage of the scan's own.
+  const std::vector<std::string_view>& Values() const { return views_; }
 
  private:
   TextReader source_;
   TStrGrid grid_;
-  StringList values_;
+  StringList values_;  // a block read line by line
+  std::vector<std::string_view> views_;
   std::string_view pending_;  // a record line met before the header ended the search
   bool has_pending_ = false;
 };
