@@ -157,7 +157,8 @@ void TStrGrid::InsertValuesStep() {
       for (int i = 0; i < FieldNames.Count(); ++i) {
         if (i >= pieces.Count())
           throw ListIndexError("VALUES gives " + std::to_string(pieces.Count()) +
-                               " values for the " + std::to_string(FieldNames.Count()) +
+                               (pieces.Count() == 1 ? " value" : " values") +
+                               " for the " + std::to_string(FieldNames.Count()) +
                                " fields of " + TableFile + " (" + JoinedList(FieldNames) +
                                ")");
         ValueList.Add(StripQuotes(pieces.Get(i)));
