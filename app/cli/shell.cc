@@ -275,8 +275,12 @@ class Shell {
     const std::string folder = data_set.UndoFolder();
     const std::string table = data_set.UndoTable();
     const bool backup = FileExists(folder + table + ".bak");
-    data_set.Undo();
-    if (backup)
+    // Undo refuses, keeping both files, once another program has changed
+    // the table or its backup, or while it holds the folder.
+    const std::string refused = data_set.Undo();
+    if (!refused.empty())
+      Err() << kProgram << s_.text.Out(refused) << '\n';
+    else if (backup)
       Out() << "Put back " << folder << s_.text.Out(table)
             << " as it was before the last change.\n";
     else

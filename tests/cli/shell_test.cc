@@ -163,6 +163,29 @@ TEST_F(ShellTest, UndoPutsBackTheLastChangeAndSaysWhatItDid) {
       << err_;
 }
 
+// Another program's change of the table between the shell's change and
+// .undo: Undo refuses and says so, and the other change stays.
+TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
+  RunOptions options;
+  options.database = db_.Path();
+  std::ostringstream out, err;
+  Session session(options, TerminalText{false}, out, err);
+  ASSERT_TRUE(session.Start());
+  TypedLines change({"DELETE FROM people WHERE age > 20;"});
+  EXPECT_EQ(RunShell(session, change), kExitOk);
+  const std::string other = testing::TableText(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="9">)",
+      {{"9", "Other", "1"}});
+  db_.Write("people.xml", other);
+  TypedLines undo({".undo"});
+  EXPECT_EQ(RunShell(session, undo), kExitOk);
+  EXPECT_EQ(out.str().find("Put back"), std::string::npos) << out.str();
+  EXPECT_NE(err.str().find("quorvane: Undo did not run: people.xml or its backup"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(db_.Read("people.xml"), other);
+}
+
 TEST_F(ShellTest, ReadRunsAFileAndOpenChangesTheFolder) {
   testing::TempFolder other;
   other.Write(
@@ -192,10 +215,10 @@ TEST_F(ShellTest, TextTypedOnAUtf8TerminalIsStoredAsLatin1) {
 
 TEST_F(ShellTest, ImportIsUndoneAndExportWritesAFile) {
   db_.Write("in.csv", "name,age\nDi,7\n");
-  const std::string out =
-      Type({".import " + db_.Path() + "in.csv people", ".format csv",
-            "SELECT name FROM people WHERE age < 10;", ".undo",
-            ".export people " + db_.Path() + "out.csv", ".import " + db_.Path() + "in.csv"});
+  const std::string out = Type({".import " + db_.Path() + "in.csv people", ".format csv",
+                                "SELECT name FROM people WHERE age < 10;", ".undo",
+                                ".export people " + db_.Path() + "out.csv",
+                                ".import " + db_.Path() + "in.csv"});
   EXPECT_EQ(out, "name\nDi\nPut back " + db_.Path() +
                      "people.xml as it was before the last change.\n");
   EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
