@@ -117,7 +117,8 @@ class TStrGrid : public StringList {
   // in any state, when the bytes are anything else or run out first.
   size_t ReadPlainBlock(std::string_view bytes, StringList& values) const;
   // The same with the values as views into `bytes`, copied nowhere.
-  size_t ReadPlainBlock(std::string_view bytes, std::vector<std::string_view>& values) const;
+  size_t ReadPlainBlock(std::string_view bytes,
+                        std::vector<std::string_view>& values) const;
   static void WriteRecordBlock(TextWriter& target, const StringList& values);
   // The same, built in `block`, which the caller keeps from block to block.
   static void WriteRecordBlock(TextWriter& target, const StringList& values,

@@ -101,7 +101,9 @@ class JsonPrinter : public RecordPrinter {
   }
 
   void Record(const std::vector<std::string>& values) override { Print(values); }
-  void RecordViews(const std::vector<std::string_view>& values) override { Print(values); }
+  void RecordViews(const std::vector<std::string_view>& values) override {
+    Print(values);
+  }
 
   void End() override { out_ << (records_ == 0 ? "[]\n" : "\n]\n"); }
 
@@ -111,8 +113,8 @@ class JsonPrinter : public RecordPrinter {
     object_.assign(records_ == 0 ? "[\n  {" : ",\n  {");
     for (size_t i = 0; i < keys_.size(); ++i) {
       object_ += keys_[i];
-      AppendJsonString(object_, i < values.size() ? std::string_view(values[i])
-                                                  : std::string_view());
+      AppendJsonString(
+          object_, i < values.size() ? std::string_view(values[i]) : std::string_view());
     }
     object_ += '}';
     out_.write(object_.data(), static_cast<std::streamsize>(object_.size()));

@@ -52,7 +52,8 @@ bool TableScan::Next() {
   }
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
   views_.resize(static_cast<size_t>(values_.Count()));
-  for (int i = 0; i < values_.Count(); ++i) views_[static_cast<size_t>(i)] = values_.Get(i);
+  for (int i = 0; i < values_.Count(); ++i)
+    views_[static_cast<size_t>(i)] = values_.Get(i);
   return true;
 }
 

@@ -54,5 +54,36 @@ TEST(TableExport, EveryRecordInEachFormat) {
   EXPECT_EQ(missing.err, "quorvane: no table nosuch in " + db.Path() + "\n");
 }
 
+// Blocks in the layout the engine writes and blocks in any other are
+// exported with the values a line-by-line read gives, in file order: a CR
+// alone stays in its value, LF-only lines, a value cut at its "<", a value
+// longer than the reader looks ahead for a block, an upper-case record
+// line, a block without its end line (which takes the line after its
+// fields for it, here the next block's record line), and a last line
+// without its end.
+TEST(TableExport, BlocksOfAnyShapeGiveTheirValuesInOrder) {
+  TempFolder db;
+  const std::string longest(5000, 'x');
+  db.Write(
+      "odd.xml",
+      "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
+      "<table fields=\"a,b\" types=\"string,string\" lastid=\"0\">\r\n"
+      "\t<record>\r\n\t\t<field>1</field>\r\n\t\t<field>x\ry</field>\r\n\t</record>\r\n"
+      "\t<record>\n\t\t<field>2</field>\n\t\t<field>lf</field>\n\t</record>\n"
+      "\t<record>\r\n\t\t<field>3</field>\r\n\t\t<field>a<b</field>\r\n\t</record>\r\n"
+      "\t<record>\r\n\t\t<field>4</field>\r\n\t\t<field>" +
+          longest +
+          "</field>\r\n\t</record>\r\n"
+          "\t<RECORD>\r\n\t\t<field>5</field>\r\n\t\t<field>up</field>\r\n"
+          "\t<record>\r\n\t\t<field>6</field>\r\n\t\t<field>z</field>\r\n\t</record>\r\n"
+          "\t<record>\r\n\t\t<field>7</field>\r\n\t\t<field>end</field>\r\n\t</"
+          "record>\r\n"
+          "</table>");
+  const ProgramRun run =
+      RunProgram({"--db", db.Path(), "--format", "csv", "--export", "odd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "a,b\n1,\"x\ry\"\n2,lf\n3,a\n4," + longest + "\n5,up\n7,end\n");
+}
+
 }  // namespace
 }  // namespace qv::testing

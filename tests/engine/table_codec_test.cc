@@ -218,7 +218,12 @@ TEST_F(RecordBlockTest, TheWrittenLayoutReadsInOneGoAsLineByLine) {
     StringList plain_values;
     const size_t length = grid.ReadPlainBlock(c.after + rest, plain_values);
     EXPECT_EQ(length != 0, c.plain) << ::testing::PrintToString(c.after);
+    // The form that leaves the values where they lie reads the same.
+    const std::string bytes = c.after + rest;
+    std::vector<std::string_view> views;
+    EXPECT_EQ(grid.ReadPlainBlock(bytes, views), length);
     if (!length) continue;
+    EXPECT_EQ(Strings(views.begin(), views.end()), Items(plain_values));
     db_.Write("b.xml", "\t<record>\r\n" + c.after + rest);
     TextReader in(db_.Path() + "b.xml");
     std::string line;
