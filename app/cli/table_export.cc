@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <exception>
-#include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include "app/cli/record_printer.h"
@@ -79,11 +79,33 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
   return records;
 }
 
-void Pass(std::ostringstream& chunk, std::ostream& out) {
-  const std::string_view bytes = chunk.view();
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  chunk.str(std::string());
-}
+// The chunk in memory the table and JSON printers write into: a stream
+// whose bytes go straight onto the end of one string, without the
+// position keeping of a string stream.
+class ChunkBuffer : public std::streambuf {
+ public:
+  ChunkBuffer() { bytes_.reserve(size_t(kChunk) + (size_t{1} << 16)); }
+  size_t Size() const { return bytes_.size(); }
+  // Writes the chunk on `out` and empties it.
+  void Pass(std::ostream& out) {
+    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    bytes_.clear();
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    bytes_.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      bytes_ += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::string bytes_;
+};
 
 // What every export ends with: the stats line when asked, and the exit
 // status.
@@ -127,7 +149,8 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
     }
     // The printer writes into a chunk in memory that goes out whole: a
     // stream shared with C's standard output costs a call per character.
-    std::ostringstream chunk;
+    ChunkBuffer buffer;
+    std::ostream chunk(&buffer);
     std::unique_ptr<RecordPrinter> printer;
     if (session.format == OutputFormat::kTable)
       printer = MakeStreamingTablePrinter(chunk, session.text.utf8, MeasureColumns(path));
@@ -138,10 +161,10 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
     while (scan.Next() && out) {
       printer->RecordViews(scan.Values());
       ++records;
-      if (chunk.tellp() >= kChunk) Pass(chunk, out);
+      if (buffer.Size() >= size_t(kChunk)) buffer.Pass(out);
     }
     printer->End();
-    Pass(chunk, out);
+    buffer.Pass(out);
   } catch (const CancelledError&) {
     out.flush();
     ClearCancel();

@@ -106,8 +106,14 @@ bool AppendUtf8AsLatin1(std::string& out, std::string_view text, std::string& pr
 }
 
 void AppendLatin1AsUtf8(std::string& out, std::string_view latin1) {
-  // Most text is ASCII, which is the same in both: it goes in stretches.
+  // Most text is ASCII, which is the same in both: it goes in stretches,
+  // found eight bytes at a time.
   size_t plain = 0;
+  for (; plain + 8 <= latin1.size(); plain += 8) {
+    uint64_t word;
+    std::memcpy(&word, latin1.data() + plain, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
   while (plain < latin1.size() && static_cast<unsigned char>(latin1[plain]) < 0x80)
     ++plain;
   out.append(latin1.data(), plain);
