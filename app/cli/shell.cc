@@ -1,6 +1,7 @@
 #include "app/cli/shell.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -292,6 +293,18 @@ class Shell {
     if (table.empty()) return;
     if (file.empty()) {
       ExportTable(s_, table, Out());
+      return;
+    }
+    // Opening the target empties it: were it the table file itself (or its
+    // backup, a second name of it), the export would destroy the table.
+    const std::string table_file = FindTable(s_.database, table);
+    struct stat source {
+    }, dest{};
+    if (!table_file.empty() && ::stat((s_.database + table_file).c_str(), &source) == 0 &&
+        ::stat(file.c_str(), &dest) == 0 && source.st_dev == dest.st_dev &&
+        source.st_ino == dest.st_ino) {
+      Err() << kProgram << "cannot export " << s_.text.Out(table) << " into " << file
+            << ", which is its table file\n";
       return;
     }
     std::ofstream target(file, std::ios::binary | std::ios::trunc);

@@ -186,6 +186,25 @@ TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
   EXPECT_EQ(db_.Read("people.xml"), other);
 }
 
+// Exporting a table into its own file (or its backup, a second name of
+// it) would empty the table before reading it: refused, the table kept.
+TEST_F(ShellTest, ExportIntoTheTableFileItselfIsRefused) {
+  // A change that fails after its backup step leaves people.xml.bak as a
+  // second name of people.xml.
+  Type({"UPDATE people SET nmae = 'x' WHERE id = 1;"});
+  const std::string table = db_.Read("people.xml");
+  Type({".export people " + db_.Path() + "people.xml",
+        ".export PEOPLE " + db_.Path() + "people.xml.bak"});
+  EXPECT_EQ(db_.Read("people.xml"), table);
+  EXPECT_NE(err_.find("cannot export people into " + db_.Path() +
+                      "people.xml, which is its table file"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("cannot export PEOPLE into " + db_.Path() + "people.xml.bak"),
+            std::string::npos)
+      << err_;
+}
+
 TEST_F(ShellTest, ReadRunsAFileAndOpenChangesTheFolder) {
   testing::TempFolder other;
   other.Write(
