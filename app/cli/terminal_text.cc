@@ -74,7 +74,7 @@ bool Convert(std::string& out, std::string_view text, size_t& i, std::string& pr
       valid = false;
     if (!valid) {
       problem = "byte 0x" + Hex(lead, 2) +
-                " is not UTF-8 text (use --raw to run the script's bytes as they are)";
+                " is not UTF-8 text (use --raw to pass the bytes as they are)";
       return false;
     }
     if (code > 0xFF) {

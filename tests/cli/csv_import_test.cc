@@ -159,7 +159,9 @@ TEST(CsvImport, RawBytesPassAsTheyAre) {
   // Under a UTF-8 locale the same bytes are no UTF-8 text.
   const ProgramRun run = Import(db, "name\nZo\xEB\n", "pets");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("row 2, column 1 (name): byte 0xEB is not UTF-8 text"),
+  // The hint fits a CSV file as well as a script.
+  EXPECT_NE(run.err.find("row 2, column 1 (name): byte 0xEB is not UTF-8 text (use "
+                         "--raw to pass the bytes as they are)"),
             std::string::npos)
       << run.err;
 }

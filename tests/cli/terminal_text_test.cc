@@ -49,17 +49,17 @@ TEST(Utf8ToLatin1Test, RefusalsNameTheLineAndTheCharacter) {
        "line 3: character U+1F600 '\xF0\x9F\x98\x80' is not in "
        "Latin-1, the only characters a table can hold"},
       {"Zo\xEB",
-       "line 1: byte 0xEB is not UTF-8 text (use --raw to run the script's bytes "
-       "as they are)"},
+       "line 1: byte 0xEB is not UTF-8 text (use --raw to pass the bytes as "
+       "they are)"},
       {"\xC0\xAF",
-       "line 1: byte 0xC0 is not UTF-8 text (use --raw to run the script's "
+       "line 1: byte 0xC0 is not UTF-8 text (use --raw to pass the "
        "bytes as they are)"},  // a long form of "/"
       {"\xED\xA0\x80",
-       "line 1: byte 0xED is not UTF-8 text (use --raw to run the script's "
+       "line 1: byte 0xED is not UTF-8 text (use --raw to pass the "
        "bytes as they are)"},  // a surrogate
       {"x\xC3",
-       "line 1: byte 0xC3 is not UTF-8 text (use --raw to run the script's bytes "
-       "as they are)"},  // cut short
+       "line 1: byte 0xC3 is not UTF-8 text (use --raw to pass the bytes as "
+       "they are)"},  // cut short
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
