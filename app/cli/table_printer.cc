@@ -83,7 +83,8 @@ class TablePrinter : public RecordPrinter {
       const std::string_view cell =
           col < cells.size() ? std::string_view(cells[col]) : std::string_view();
       if (col > 0) line_ += kGap;
-      if (utf8_)
+      // ASCII, the same in both, needs no conversion.
+      if (utf8_ && !IsAscii(cell))
         AppendLatin1AsUtf8(line_, cell);
       else
         line_ += cell;
