@@ -298,7 +298,8 @@ class Import {
       if ((reader.Row() & 0xFFF) == 0) CheckCancel();
       if (fields.size() != columns.size())
         throw Refusal("row " + std::to_string(reader.Row()) + " has " +
-                      std::to_string(fields.size()) + " fields, the first row " +
+                      std::to_string(fields.size()) +
+                      (fields.size() == 1 ? " field" : " fields") + ", the first row " +
                       std::to_string(columns.size()));
       blocks_ += "\t<record>\r\n";
       for (size_t f = 0; f < n; ++f) {

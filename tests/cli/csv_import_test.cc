@@ -101,7 +101,8 @@ TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
        {},
        "row 2, column 1 (name): character U+20AC '\xE2\x82\xAC' is not in Latin-1, the "
        "only characters a table can hold"},
-      {"name,age\nDi\n", {}, "row 2 has 1 fields, the first row 2"},
+      {"name,age\nDi\n", {}, "row 2 has 1 field, the first row 2"},
+      {"name\nDi,1,2\n", {}, "row 2 has 3 fields, the first row 1"},
       {"name,zip\nDi,1\n", {}, "row 1, column 2: zip is not a field of table people"},
       {"name\n\"Di\n", {}, "row 2: a quoted field is not closed"},
       {"name\n\"Di\"x\n",
