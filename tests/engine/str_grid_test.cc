@@ -66,8 +66,9 @@ TEST_F(ScriptRunTest, UnknownFirstWordGivesAMessageAndGoesOn) {
   EXPECT_EQ(log_.LastError, msg::kUnknownWord);
   EXPECT_EQ(NewestLogText(), msg::kUnknownWord);
   ASSERT_EQ(log_.Count(), 2);
-  EXPECT_NE(log_.Get(1).find("Cause: statement 1 (foo bar): \"foo\" is not a statement word"),
-            std::string::npos)
+  EXPECT_NE(
+      log_.Get(1).find("Cause: statement 1 (foo bar): \"foo\" is not a statement word"),
+      std::string::npos)
       << log_.Get(1);
 }
 
