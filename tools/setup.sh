@@ -6,7 +6,11 @@
 #                              and starts the workbench on the sample
 #                              database (without a display: runs
 #                              sql/query0.sql with the command-line runner)
-#   bash tools/setup.sh test   installs what is missing, builds everything,
+#   bash tools/setup.sh test   installs what is missing, checks that the
+#                              sources are as clang-format writes them
+#                              (tools/check_format.sh), builds everything
+#                              with gcc and the engine, dataset and runner
+#                              with clang, any warning failing the build,
 #                              runs every test with ctest, builds and checks
 #                              the Debian package (tools/package_check.sh),
 #                              runs the tests again under the sanitizers
@@ -31,7 +35,7 @@ build="$root/build"
 jobs="$(nproc)"
 
 packages=(build-essential cmake libgtest-dev libbenchmark-dev libedit-dev pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-  xvfb x11-utils x11-apps imagemagick fonts-dejavu-core clang libclang-rt-14-dev)
+  xvfb x11-utils x11-apps imagemagick fonts-dejavu-core clang libclang-rt-14-dev clang-format)
 # The package check: cpack's dependency finder, the desktop entry checker, lintian.
 packages+=(dpkg-dev file desktop-file-utils lintian)
 missing=()
@@ -47,7 +51,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
     "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The test command makes every compiler warning an error; the demo only
+# reports them.
+werror=OFF
+[ "$mode" = test ] && werror=ON
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR="$werror"
 
 if [ "$mode" = demo ]; then
   cmake --build "$build" --target quorvane quorvane-workbench -j "$jobs"
@@ -61,7 +69,16 @@ if [ "$mode" = demo ]; then
   exec "$build/app/quorvane" "$build/app/sql/query0.sql"
 fi
 
+# The sources as clang-format writes them, before anything is built.
+bash "$root/tools/check_format.sh"
+# Every warning fails the build: gcc builds everything, and clang builds the
+# engine, the dataset and the runner once more (unoptimised, which is enough
+# for its warnings and keeps it cheap) in a folder of its own.
 cmake --build "$build" -j "$jobs"
+cmake -S "$root" -B "$root/build-clang" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DQUORVANE_WERROR=ON -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF \
+  -DQUORVANE_BUILD_GUI=OFF >/dev/null
+cmake --build "$root/build-clang" -j "$jobs" --target quorvane_engine quorvane_dataset quorvane
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # The Debian package, unpacked into a scratch root and run from there.
 bash "$root/tools/package_check.sh" "$build"
