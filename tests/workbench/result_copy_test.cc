@@ -14,8 +14,6 @@
 #include "support/modal_closer.h"
 #include "workbench/workbench_fixture.h"
 
-using qv::app::TForm1;
-using qv::testing::ExeFolder;
 using qv::testing::TableText;
 
 namespace {
@@ -34,19 +32,11 @@ std::string Table() {
         "-1.5"}});
 }
 
-struct Window {
-  ExeFolder exe;
-  std::unique_ptr<TForm1> form;
-  Window() {
-    exe.Write("data/testdb/people.xml", Table());
-    exe.Write("sql/query0.sql", "SELECT name, age FROM people\r\n");
-    form = std::make_unique<TForm1>();
+struct Window : qv::testing::PeopleWindow {
+  Window() : PeopleWindow(Table(), "SELECT name, age FROM people\r\n") {
     form->Button2->click();
   }
   QAbstractItemModel* Model() const { return form->DBGrid1->model(); }
-  QString Cell(int row, int column) const {
-    return Model()->data(Model()->index(row, column)).toString();
-  }
   QStringList Column(int column) const {
     QStringList values;
     for (int row = 0; row < Model()->rowCount(); ++row) values << Cell(row, column);

@@ -17,22 +17,12 @@ using qv::testing::PeopleTable;
 namespace {
 
 // The window on a database folder holding the people table, with one tab.
-struct Bench {
-  ExeFolder exe;
-  std::unique_ptr<TForm1> form;
-
-  Bench() {
-    exe.Write("data/testdb/people.xml", PeopleTable());
-    exe.Write("sql/query0.sql", "SELECT name, age FROM people ORDER BY name\r\n");
-    form = std::make_unique<TForm1>();
-  }
+struct Bench : qv::testing::PeopleWindow {
+  Bench()
+      : PeopleWindow(PeopleTable(), "SELECT name, age FROM people ORDER BY name\r\n") {}
   void Run(const std::string& script) {
-    form->TabMemo(form->PageControl1->currentIndex())->SetText(script);
+    Memo()->SetText(script);
     form->Button2->click();
-  }
-  QString Cell(int row, int column) const {
-    const QAbstractItemModel* model = form->DBGrid1->model();
-    return model->data(model->index(row, column)).toString();
   }
   QString Title(int column) const {
     return form->DBGrid1->model()->headerData(column, Qt::Horizontal).toString();

@@ -11,22 +11,13 @@
 #include "platform/qt/error_box.h"
 #include "workbench/workbench_fixture.h"
 
-using qv::app::TForm1;
 using qv::testing::BoxCloser;
-using qv::testing::ExeFolder;
 using qv::testing::PeopleTable;
 
 namespace {
 
-struct Window {
-  ExeFolder exe;
-  std::unique_ptr<TForm1> form;
-  Window() {
-    exe.Write("data/testdb/people.xml", PeopleTable());
-    exe.Write("sql/query0.sql", "SELECT * FROM people\r\n");
-    form = std::make_unique<TForm1>();
-  }
-  qv::TMemo* Memo() const { return form->TabMemo(form->PageControl1->currentIndex()); }
+struct Window : qv::testing::PeopleWindow {
+  Window() : PeopleWindow(PeopleTable(), "SELECT * FROM people\r\n") {}
   QString Status() const { return form->StatusLine->text(); }
   // The status with the run's time taken out.
   QString StatusWithoutTime() const {

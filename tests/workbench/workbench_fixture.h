@@ -96,4 +96,24 @@ inline QString Latin1(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
+// The window started on a fresh executable folder whose database holds
+// `table` as people.xml and whose one query file holds `query`.
+struct PeopleWindow {
+  ExeFolder exe;
+  std::unique_ptr<app::TForm1> form;
+
+  PeopleWindow(const std::string& table, const std::string& query) {
+    exe.Write("data/testdb/people.xml", table);
+    exe.Write("sql/query0.sql", query);
+    form = std::make_unique<app::TForm1>();
+  }
+  // The memo of the active tab.
+  TMemo* Memo() const { return form->TabMemo(form->PageControl1->currentIndex()); }
+  // The text the grid shows in one cell.
+  QString Cell(int row, int column) const {
+    const QAbstractItemModel* model = form->DBGrid1->model();
+    return model->data(model->index(row, column)).toString();
+  }
+};
+
 }  // namespace qv::testing
