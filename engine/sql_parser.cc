@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/errors.h"
@@ -118,19 +117,11 @@ void ForEachDelimiterPiece(std::string_view token, const ByteKinds& kinds, Emit 
   }
 }
 
-// Whether `upper` is a piece of the keyword list. Every piece of the list
-// is known beforehand, so a token costs one hash lookup, not a search of
-// the list.
+// Whether `upper` is a piece of the keyword list. The list is short, so a
+// search of it costs less than building (at every start of a program) and
+// probing a set of its eleven thousand pieces.
 bool IsKeywordPiece(std::string_view upper) {
-  static const std::unordered_set<std::string_view> pieces = [] {
-    const std::string_view keywords(kKeywordList);
-    std::unordered_set<std::string_view> all;
-    for (size_t from = 0; from < keywords.size(); ++from)
-      for (size_t to = from; to <= keywords.size(); ++to)
-        all.insert(keywords.substr(from, to - from));
-    return all;
-  }();
-  return pieces.count(upper) != 0;
+  return std::string_view(kKeywordList).find(upper) != std::string_view::npos;
 }
 
 // The token as UpperKeywords leaves it: upper-cased when that changes it
