@@ -58,6 +58,7 @@ void tEval::ResolveField() {
 
 void tEval::Prepare(const std::string& op, std::string_view value) {
   prepared_ = true;
+  value_.assign(value);
   if (op == ">")
     operator_ = Operator::kGreater;
   else if (op == "<")
@@ -90,14 +91,27 @@ bool tEval::Matches() {
   // same reason goes with the error it causes here.
   if (FieldIndex < 0)
     throw ListIndexError(NoSuchField(Table, FieldName(), OrEmpty(FieldNames)));
-  const std::string& v = OrEmpty(RecordValues).Get(FieldIndex);
+  return MatchesValue(OrEmpty(RecordValues).Get(FieldIndex));
+}
+
+bool tEval::Matches(const std::vector<std::string_view>& values) {
+  if (FieldIndex < 0)
+    throw ListIndexError(NoSuchField(Table, FieldName(), OrEmpty(FieldNames)));
+  // The same fault as a missing item of a list of values.
+  if (size_t(FieldIndex) >= values.size())
+    throw ListIndexError("List index out of bounds (" + std::to_string(FieldIndex) + ")");
+  return MatchesValue(values[size_t(FieldIndex)]);
+}
+
+bool tEval::MatchesValue(std::string_view v) {
   if (v.empty()) return false;
-  if (Condition.Count() < 3)
-    throw ListIndexError("the WHERE condition ends after " +
-                         Quoted(Condition.Get(Condition.Count() - 1)));
-  const std::string& op = Condition.Get(1);
-  const std::string_view value = UnquotedValue(Condition.Get(2));
-  if (!prepared_) Prepare(op, value);
+  if (!prepared_) {
+    if (Condition.Count() < 3)
+      throw ListIndexError("the WHERE condition ends after " +
+                           Quoted(Condition.Get(Condition.Count() - 1)));
+    Prepare(Condition.Get(1), UnquotedValue(Condition.Get(2)));
+  }
+  const std::string_view value = value_;
 
   // A record that cannot be tested (a value that is no whole number, an
   // empty LIKE pattern, a field without a type name) does not qualify; the
@@ -114,7 +128,7 @@ bool tEval::Matches() {
         case Operator::kEqual:
           return v == value;
         case Operator::kLike:
-          return LikeMatches(v, std::string(value));
+          return LikeMatches(v, value);
         case Operator::kOther:
           return false;
       }
@@ -145,7 +159,7 @@ const std::string& tEval::TypeName() const {
   return OrEmpty(FieldTypes).Get(FieldIndex);
 }
 
-bool LikeMatches(const std::string& value, const std::string& pattern) {
+bool LikeMatches(std::string_view value, std::string_view pattern) {
   if (pattern.empty()) throw ConvertError("the LIKE pattern is empty");
   const bool leading = pattern.front() == '%';
   const bool trailing = pattern.back() == '%';

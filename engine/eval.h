@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/string_list.h"
 
@@ -23,6 +24,9 @@ class tEval {
   // conversion failures and an empty LIKE pattern are logged as
   // "Error: in WHERE clause" and give false.
   bool Matches();
+  // The same test of a record whose values are views (RecordValues is not
+  // used), so that a record read in place needs no copy of its values.
+  bool Matches(const std::vector<std::string_view>& values);
 
   // Condition item 0, the field the condition names; empty when none.
   const std::string& FieldName() const;
@@ -38,10 +42,13 @@ class tEval {
   // What the test of every record shares, worked out at the first record
   // with a value and kept, so that the condition's value is converted once
   // per statement and not once per record: the operator, how the field
-  // compares, and the value as a whole number when it is one.
+  // compares, the value without its quotes, and as a whole number when it
+  // is one. (A condition is not changed once its test has begun.)
   enum class Operator : uint8_t { kGreater, kLess, kEqual, kLike, kOther };
   enum class Kind : uint8_t { kText, kNumber, kNoType };
   void Prepare(const std::string& op, std::string_view value);
+  // The test of the value of the condition's field.
+  bool MatchesValue(std::string_view v);
   // The type name of the field; only for a field that has one.
   const std::string& TypeName() const;
   bool prepared_ = false;
@@ -50,10 +57,11 @@ class tEval {
   bool number_valid_ = false;
   int32_t number_ = 0;
   std::string number_error_;  // why the value is no whole number
+  std::string value_;         // the condition's value without its quotes
 };
 
 // The LIKE pattern test, with "%" as the only wildcard and only at either
 // end of the pattern. Raises ConvertError for an empty pattern.
-bool LikeMatches(const std::string& value, const std::string& pattern);
+bool LikeMatches(std::string_view value, std::string_view pattern);
 
 }  // namespace qv

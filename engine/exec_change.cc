@@ -46,23 +46,20 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
 
 }  // namespace
 
+namespace {
+
+// The record line of the written layout with its line end.
+constexpr std::string_view kRecordLineEnded = "\t<record>\r\n";
+
+// The view a block in the written layout is looked for in: a record block
+// is short, so nearly every one lies in it whole.
+constexpr size_t kBlockView = 4096;
+
+}  // namespace
+
 bool TStrGrid::QualifyingBlock(TextReader& source) {
-  // A block in the written layout is read where it lies in the reader's
-  // buffer, in one go, and kept or passed over as raw bytes; any other
-  // block is read line by line.
-  constexpr size_t kBlockView = 4096;
-  std::string_view bytes;
-  source.Peek(bytes, kBlockView);
-  if (const size_t length = ReadPlainBlock(bytes, block_values_)) {
-    if (RecordMatches(block_values_)) {
-      source.SkipBytes(length);
-      return true;
-    }
-    source.KeepLine();
-    source.KeepBytes(length);
-    return false;
-  }
-  // The peek may have moved the buffer, and a view of the record line
+  // A block not in the written layout is read line by line. The peek that
+  // found it so may have moved the buffer, and a view of the record line
   // with it; the line itself is still there to keep, and reading the
   // block does not look at it again.
   source.Mark();
@@ -73,6 +70,67 @@ bool TStrGrid::QualifyingBlock(TextReader& source) {
   }
   source.KeepMarked();
   return false;
+}
+
+// The record line just read, its block, and every block in the written
+// layout straight after it. A block in that layout is tested where it
+// lies in the reader's buffer, its values taken as views, and kept or
+// passed over as raw bytes; the pass goes on line by line at the first
+// line that is not the start of such a block.
+void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update) {
+  std::string_view bytes;
+  source.Peek(bytes, kBlockView);
+  size_t length = ReadPlainBlock(bytes, block_views_);
+  if (!length) {
+    if (!QualifyingBlock(source)) return;
+    if (update) {
+      PrepareUpdate();
+      block_values_.PutInPlace(update_field_, update_value_);
+      WriteRecordBlock(target, block_values_, block_text_);
+      ++Changes.changed;
+    } else {
+      ++Changes.removed;
+    }
+    return;
+  }
+  // The first block's record line was read by the pass; those of the
+  // blocks after it are part of their bytes.
+  size_t line = 0;
+  for (;;) {
+    if (RecordMatches(block_views_)) {
+      if (update) {
+        WriteUpdatedBlock(target, bytes.substr(line, length));
+        ++Changes.changed;
+      } else {
+        ++Changes.removed;
+      }
+      source.SkipBytes(line + length);
+    } else {
+      if (line == 0) source.KeepLine();
+      source.KeepBytes(line + length);
+    }
+    source.Peek(bytes, kBlockView);
+    if (!bytes.starts_with(kRecordLineEnded)) return;
+    line = kRecordLineEnded.size();
+    length = ReadPlainBlock(bytes.substr(line), block_views_);
+    if (!length) return;
+  }
+}
+
+// A block in the written layout holds its values as WriteRecordBlock
+// writes them (no LF, no "<"), so the changed block is its bytes with the
+// one value replaced, after the record line in the written layout.
+void TStrGrid::WriteUpdatedBlock(TextWriter& target, std::string_view block) {
+  PrepareUpdate();
+  if (size_t(update_field_) >= block_views_.size())
+    throw ListIndexError("List index out of bounds (" + std::to_string(update_field_) +
+                         ")");
+  const std::string_view value = block_views_[size_t(update_field_)];
+  const size_t begin = size_t(value.data() - block.data());
+  target.WriteRaw(kRecordLineEnded);
+  target.WriteRaw(block.substr(0, begin));
+  target.WriteRaw(update_text_);
+  target.WriteRaw(block.substr(begin + value.size()));
 }
 
 void TStrGrid::ExecDelete() {
@@ -93,32 +151,40 @@ void TStrGrid::ChangeHeaderStep(const std::string& line) {
 }
 
 // A qualifying block is simply not written.
-void TStrGrid::DeleteRecord(std::string_view, TextReader& source, TextWriter&) {
-  if (QualifyingBlock(source)) ++Changes.removed;
+void TStrGrid::DeleteRecord(std::string_view, TextReader& source, TextWriter& target) {
+  ChangeRecords(source, target, false);
+}
+
+void TStrGrid::UpdateRecord(std::string_view, TextReader& source, TextWriter& target) {
+  ChangeRecords(source, target, true);
 }
 
 // Token 3 names the field, token 5 is the new value, stored as it stands
 // once one leading and one trailing quote are taken off. A missing token
 // or a field name the table lacks throws ListIndexError, which fails the
-// pass. The changed block is written in the standard layout with one line
-// per field, so fields missing from a short block become empty values.
-void TStrGrid::UpdateRecord(std::string_view, TextReader& source, TextWriter& target) {
-  if (!QualifyingBlock(source)) return;
-  if (!update_known_) {
-    // UPDATE, the table, SET, the field, "=", the value.
-    if (Parser.Count() <= 3)
-      throw ListIndexError("the statement ends before its field to set");
-    if (Parser.Count() <= 5)
-      throw ListIndexError("the statement ends before its new value");
-    update_value_ = StripQuotes(Parser.Get(5));
-    update_field_ = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
-    if (update_field_ < 0)
-      throw ListIndexError(NoSuchField(TableFile, Parser.Get(3), FieldNames));
-    update_known_ = true;
-  }
-  block_values_.PutInPlace(update_field_, update_value_);
-  WriteRecordBlock(target, block_values_, block_text_);
-  ++Changes.changed;
+// pass; this is found at the first qualifying block. The changed block is
+// written in the standard layout with one line per field, so fields
+// missing from a short block become empty values.
+void TStrGrid::PrepareUpdate() {
+  if (update_known_) return;
+  // UPDATE, the table, SET, the field, "=", the value.
+  if (Parser.Count() <= 3)
+    throw ListIndexError("the statement ends before its field to set");
+  if (Parser.Count() <= 5)
+    throw ListIndexError("the statement ends before its new value");
+  update_value_ = StripQuotes(Parser.Get(5));
+  update_field_ = UpperFieldNames.IndexOf(UpperCase(Parser.Get(3)));
+  if (update_field_ < 0)
+    throw ListIndexError(NoSuchField(TableFile, Parser.Get(3), FieldNames));
+  // The value as WriteRecordBlock writes it: each LF, and a CR right
+  // before it, as a blank.
+  update_text_ = update_value_;
+  for (size_t k = 0; k < update_text_.size(); ++k)
+    if (update_text_[k] == '\n' ||
+        (update_text_[k] == '\r' && k + 1 < update_text_.size() &&
+         update_text_[k + 1] == '\n'))
+      update_text_[k] = ' ';
+  update_known_ = true;
 }
 
 }  // namespace qv

@@ -99,4 +99,8 @@ bool TStrGrid::RecordMatches(const StringList& values) {
   return Where->Matches();
 }
 
+bool TStrGrid::RecordMatches(const std::vector<std::string_view>& values) {
+  return !Where || Where->Matches(values);
+}
+
 }  // namespace qv

@@ -173,6 +173,7 @@ class TStrGrid : public StringList {
   std::unique_ptr<tEval> BuildCondition() const;
   // True without a condition; otherwise the condition's test of `values`.
   bool RecordMatches(const StringList& values);
+  bool RecordMatches(const std::vector<std::string_view>& values);
 
   // SELECT steps.
   void ProjectHeader(const std::string& line);
@@ -238,6 +239,15 @@ class TStrGrid : public StringList {
   // does not qualify, else leaves its values in block_values_ and returns
   // true.
   bool QualifyingBlock(TextReader& source);
+  // DELETE and UPDATE: the block whose record line is the line last read,
+  // and the blocks in the written layout that follow it.
+  void ChangeRecords(TextReader& source, TextWriter& target, bool update);
+  // UPDATE: writes `block`, a block in the written layout after its record
+  // line whose values are in block_views_, with the new value.
+  void WriteUpdatedBlock(TextWriter& target, std::string_view block);
+  // UPDATE: works out the field and the new value at the first qualifying
+  // block; raises ListIndexError when the statement or table lacks them.
+  void PrepareUpdate();
 
   // Storage a rewrite keeps from block to block, so that a pass over a big
   // table allocates nothing per record: the values of the block being
@@ -246,9 +256,11 @@ class TStrGrid : public StringList {
   // (forgotten at each header line, after which the field names may be
   // others).
   StringList block_values_;
+  std::vector<std::string_view> block_views_;  // into the reader's buffer
   std::string block_text_;
   bool update_known_ = false;
   std::string update_value_;
+  std::string update_text_;  // update_value_ as a field line holds it
   int update_field_ = -1;
 
   // Takes the folder's lock for the statement being run (see str_grid.cc).
