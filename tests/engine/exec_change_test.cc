@@ -90,6 +90,42 @@ TEST_F(ExecChangeTest, UpdateWritesEveryFieldOfAShortBlockAndCopiesOthersAsTheyS
             TableText(kPeopleHeader, {{"0", "Ann", "42"}, {"1", "x", ""}, {"2"}}));
 }
 
+// Blocks in the written layout are tested and changed where they lie in
+// the reader's buffer; a block in any other layout in the middle of them is
+// read line by line, and the blocks after it are again taken in place. A
+// changed block is the same bytes either way, its new value with each LF
+// (and a CR right before it) as a blank and a lone CR kept.
+TEST_F(ExecChangeTest, BlocksInAnotherLayoutAmongWrittenOnesChangeAlike) {
+  const std::string odd_block =
+      "  <record>\n\t\t<field>2</field>\n"
+      "\t\t<field>Cy</field>\r\n\t\t<field>30</field>\n"
+      "\t</record>\r\n";
+  const auto people = [&](const std::string& name) {
+    return Crlf({kProlog, kPeopleHeader, "\t<record>", "\t\t<field>0</field>",
+                 "\t\t<field>" + name + "</field>", "\t\t<field>42</field>",
+                 "\t</record>", "\t<record>", "\t\t<field>1</field>",
+                 "\t\t<field>bob</field>", "\t\t<field>17</field>", "\t</record>"}) +
+           odd_block +
+           Crlf({"\t<record>", "\t\t<field>3</field>", "\t\t<field>" + name + "</field>",
+                 "\t\t<field>50</field>", "\t</record>", "</table>"});
+  };
+  const std::string table = people("Dee");
+  RunOn(table, "UPDATE people SET name = \"a\r\nb\rc\" WHERE age > 20", msg::kSuccess);
+  std::string changed = people("a  b\rc");
+  // The odd block qualifies too and is written in the written layout.
+  const std::string written_odd =
+      Crlf({"\t<record>", "\t\t<field>2</field>", "\t\t<field>a  b\rc</field>",
+            "\t\t<field>30</field>", "\t</record>"});
+  changed.replace(changed.find(odd_block), odd_block.size(), written_odd);
+  EXPECT_EQ(db_.Read("people.xml"), changed);
+
+  RunOn(table, "DELETE FROM people WHERE age > 20", msg::kSuccess);
+  EXPECT_EQ(db_.Read("people.xml"),
+            Crlf({kProlog, kPeopleHeader, "\t<record>", "\t\t<field>1</field>",
+                  "\t\t<field>bob</field>", "\t\t<field>17</field>", "\t</record>",
+                  "</table>"}));
+}
+
 // Failures of the condition test or of the field lookup that do not stop the
 // pass: the table is written whole, the statement reports the error.
 TEST_F(ExecChangeTest, ConditionErrorsThatLetThePassComplete) {
