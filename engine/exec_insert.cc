@@ -95,12 +95,7 @@ void TStrGrid::ExecInsert() {
           if ((kinds.closing && !in_block) || cut_short) {
             if (cut_short) target.WriteLine("\t</record>");
             StringList record;
-            for (int k = 0; k < ColCount; ++k) {
-              if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
-                record.Add(std::to_string(NextId));
-              else
-                record.Add(ValueFor(k));
-            }
+            NewRecordValues(record);
             WriteRecordBlock(target, record);
             target.WriteLine(line);
             in_block = false;
@@ -123,14 +118,22 @@ void TStrGrid::ExecInsert() {
     written = false;
   }
   if (written) Changes.added = 1;
-  if (!written)
-    SetMessage(log.LastError);
-  else if (FirstFieldIsAutoinc(FieldTypes))
-    SetMessage(std::to_string(NextId));
-  else if (log.LastError.empty())
-    SetMessage(msg::kSuccess);
-  else
-    SetMessage(log.LastError);
+  SetMessage(written ? InsertResult() : log.LastError);
+}
+
+void TStrGrid::NewRecordValues(StringList& record) const {
+  for (int k = 0; k < ColCount; ++k) {
+    if (k == 0 && FirstFieldIsAutoinc(FieldTypes))
+      record.Add(std::to_string(NextId));
+    else
+      record.Add(ValueFor(k));
+  }
+}
+
+std::string TStrGrid::InsertResult() const {
+  if (FirstFieldIsAutoinc(FieldTypes)) return std::to_string(NextId);
+  const TLogFile& log = CurrentLog();
+  return log.LastError.empty() ? msg::kSuccess : log.LastError;
 }
 
 std::string TStrGrid::ValueFor(int index) const {
@@ -143,38 +146,41 @@ void TStrGrid::InsertValuesStep() {
   // A missing token or piece ends the step; what was gathered so far is
   // kept and the record is still written.
   try {
-    // INSERT, INTO, the table, then VALUES and the values, or the column
-    // list, VALUES and the values.
-    const auto needs = [this](int position) {
-      if (position >= Parser.Count())
-        throw ListIndexError("the statement ends before its values");
-    };
-    needs(3);
-    const std::string& columns = Parser.Get(3);
-    if (columns == "VALUES") {
-      needs(4);
-      tAwkline pieces(Parser.Get(4), kCommaSet);
-      for (int i = 0; i < FieldNames.Count(); ++i) {
-        if (i >= pieces.Count())
-          throw ListIndexError("VALUES gives " + std::to_string(pieces.Count()) +
-                               (pieces.Count() == 1 ? " value" : " values") +
-                               " for the " + std::to_string(FieldNames.Count()) +
-                               " fields of " + TableFile + " (" + JoinedList(FieldNames) +
-                               ")");
-        ValueList.Add(StripQuotes(pieces.Get(i)));
-        Columns.Set(i, i);
-      }
-    } else {
-      tAwkline names(columns, kCommaSet);
-      for (int i = 0; i < FieldNames.Count(); ++i)
-        for (int j = 0; j < names.Count(); ++j)
-          if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
-      needs(5);
-      tAwkline values(Parser.Get(5), kCommaSet);
-      for (int p = 0; p < values.Count(); ++p) ValueList.Add(StripQuotes(values.Get(p)));
-    }
+    ReadInsertValues();
   } catch (const std::exception& e) {
     CurrentLog().LogError(msg::kDefinitionOfValues, e.what());
+  }
+}
+
+void TStrGrid::ReadInsertValues() {
+  // INSERT, INTO, the table, then VALUES and the values, or the column
+  // list, VALUES and the values.
+  const auto needs = [this](int position) {
+    if (position >= Parser.Count())
+      throw ListIndexError("the statement ends before its values");
+  };
+  needs(3);
+  const std::string& columns = Parser.Get(3);
+  if (columns == "VALUES") {
+    needs(4);
+    tAwkline pieces(Parser.Get(4), kCommaSet);
+    for (int i = 0; i < FieldNames.Count(); ++i) {
+      if (i >= pieces.Count())
+        throw ListIndexError("VALUES gives " + std::to_string(pieces.Count()) +
+                             (pieces.Count() == 1 ? " value" : " values") + " for the " +
+                             std::to_string(FieldNames.Count()) + " fields of " +
+                             TableFile + " (" + JoinedList(FieldNames) + ")");
+      ValueList.Add(StripQuotes(pieces.Get(i)));
+      Columns.Set(i, i);
+    }
+  } else {
+    tAwkline names(columns, kCommaSet);
+    for (int i = 0; i < FieldNames.Count(); ++i)
+      for (int j = 0; j < names.Count(); ++j)
+        if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
+    needs(5);
+    tAwkline values(Parser.Get(5), kCommaSet);
+    for (int p = 0; p < values.Count(); ++p) ValueList.Add(StripQuotes(values.Get(p)));
   }
 }
 

@@ -25,18 +25,19 @@ void TStrGrid::Execute(const std::string& script) {
   TLogFile& log = CurrentLog();
   log.StartRun();  // the cause lines so far belong to an earlier run
   const int n = Parser.StatementCount();
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n;) {
     // A run asked to stop runs no further statement. The stop is checked
     // before the log names the next statement, so that its cause line
     // names the statement it stopped, never one that did not start.
     CheckCancel();
-    // Cause lines name the statement by its number and first words. The
-    // first statement that leaves LastError set, or that an error ends
-    // (the log then still names it for whoever reports that error), is
-    // the run's first failure.
-    const TextSpan span = Parser.StatementSpan(i);
-    log.SetStatement(i + 1, FirstWords(std::string_view(script).substr(
-                                span.begin, span.end - span.begin)));
+    if (InsertBatching()) {
+      const int ran = RunInsertBatch(script, i);
+      if (ran > 0) {
+        i += ran;
+        continue;
+      }
+    }
+    NameStatement(script, i);
     const bool clean = log.LastError.empty() && !FirstFailure;
     auto statement = std::make_unique<TStrGrid>();
     statement->DataBasePath = DataBasePath;
@@ -44,32 +45,52 @@ void TStrGrid::Execute(const std::string& script) {
     try {
       statement->RunStatement();
     } catch (...) {
-      if (clean) FirstFailure = FailedStatement{i + 1, span.begin, span.end};
+      if (clean) {
+        const TextSpan span = Parser.StatementSpan(i);
+        FirstFailure = FailedStatement{i + 1, span.begin, span.end};
+      }
       throw;
     }
-    if (clean && !log.LastError.empty()) {
-      FirstFailure = FailedStatement{i + 1, span.begin, span.end};
-      FirstFailureError = log.LastError;
-    }
-    AppendGrid(statement.get());
-    StatementChanges.push_back(statement->Changes);
-    Changes.added += statement->Changes.added;
-    Changes.removed += statement->Changes.removed;
-    Changes.changed += statement->Changes.changed;
-    if (BackupFile.empty() && !statement->BackupFile.empty()) {
-      TableFile = statement->TableFile;
-      BackupFile = statement->BackupFile;
-      TableLeft = statement->TableLeft;
-      BackupLeft = statement->BackupLeft;
-    } else if (!BackupFile.empty() && statement->TableLeft &&
-               SameText(statement->TableFile, TableFile)) {
-      // A later change of the same table: the undo puts back what its
-      // backup now holds, over the table as this change left it.
-      TableLeft = statement->TableLeft;
-      BackupLeft = statement->BackupLeft;
-    }
+    TakeStatement(i, clean, *statement);
+    ++i;
   }
   log.SetStatement(0, "");
+}
+
+// Cause lines name the statement by its number and first words.
+void TStrGrid::NameStatement(const std::string& script, int i) {
+  const TextSpan span = Parser.StatementSpan(i);
+  CurrentLog().SetStatement(i + 1, FirstWords(std::string_view(script).substr(
+                                       span.begin, span.end - span.begin)));
+}
+
+// The first statement that leaves LastError set, or that an error ends
+// (the log then still names it for whoever reports that error), is the
+// run's first failure.
+void TStrGrid::TakeStatement(int i, bool clean, const TStrGrid& statement) {
+  const TLogFile& log = CurrentLog();
+  if (clean && !log.LastError.empty()) {
+    const TextSpan span = Parser.StatementSpan(i);
+    FirstFailure = FailedStatement{i + 1, span.begin, span.end};
+    FirstFailureError = log.LastError;
+  }
+  AppendGrid(&statement);
+  StatementChanges.push_back(statement.Changes);
+  Changes.added += statement.Changes.added;
+  Changes.removed += statement.Changes.removed;
+  Changes.changed += statement.Changes.changed;
+  if (BackupFile.empty() && !statement.BackupFile.empty()) {
+    TableFile = statement.TableFile;
+    BackupFile = statement.BackupFile;
+    TableLeft = statement.TableLeft;
+    BackupLeft = statement.BackupLeft;
+  } else if (!BackupFile.empty() && statement.TableLeft &&
+             SameText(statement.TableFile, TableFile)) {
+    // A later change of the same table: the undo puts back what its
+    // backup now holds, over the table as this change left it.
+    TableLeft = statement.TableLeft;
+    BackupLeft = statement.BackupLeft;
+  }
 }
 
 namespace {

@@ -120,6 +120,9 @@ class TStrGrid : public StringList {
   size_t ReadPlainBlock(std::string_view bytes,
                         std::vector<std::string_view>& values) const;
   static void WriteRecordBlock(TextWriter& target, const StringList& values);
+  // The lines WriteRecordBlock writes, joined by CR LF, without the last
+  // line end.
+  static void BuildRecordBlock(const StringList& values, std::string& block);
   // The same, built in `block`, which the caller keeps from block to block.
   static void WriteRecordBlock(TextWriter& target, const StringList& values,
                                std::string& block);
@@ -166,7 +169,19 @@ class TStrGrid : public StringList {
 
   // INSERT: the value for field `index` (the last listed value mapped to it).
   std::string ValueFor(int index) const;
+  // Reads the statement's values into ValueList and Columns, logging
+  // "Error: Definition of values" when a token or piece is missing (what
+  // was gathered by then stays).
   void InsertValuesStep();
+  // The same, raising ListIndexError instead of logging.
+  void ReadInsertValues();
+  // The values of the new record, one per field, once the header has been
+  // read and the values step has run.
+  void NewRecordValues(StringList& record) const;
+  // The result of an INSERT that wrote its record: the id for a table
+  // whose first field is auto-increment, else the success message or
+  // LastError.
+  std::string InsertResult() const;
 
   // WHERE: builds the statement's condition from the tokens after WHERE;
   // nullptr when the statement has none.
@@ -263,6 +278,18 @@ class TStrGrid : public StringList {
   std::string update_text_;  // update_value_ as a field line holds it
   int update_field_ = -1;
 
+  // Script grid: names statement `i` in the log's cause lines.
+  void NameStatement(const std::string& script, int i);
+  // Script grid: takes over the result, counts and backup of statement
+  // `i`, run by `statement`; `clean` tells whether no error had been
+  // reported before it ran.
+  void TakeStatement(int i, bool clean, const TStrGrid& statement);
+  // Script grid: runs statement `first` and the INSERTs into the same
+  // table that follow it as one batch when it can do so exactly as one by
+  // one (see insert_batch.cc). Returns how many statements it ran, 0 when
+  // it ran none and touched nothing.
+  int RunInsertBatch(const std::string& script, int first);
+
   // Takes the folder's lock for the statement being run (see str_grid.cc).
   bool LockFolder();
   void RemoveLeftScratchFiles();
@@ -282,5 +309,10 @@ extern uint8_t OrderFieldType;
 // Whether a table name from a statement may reach the file system: it must
 // not hold "/" or a NUL byte, so it always names a file inside the folder.
 bool IsSafeTableName(std::string_view name);
+
+// Whether a script runs consecutive INSERTs into one table as one batch
+// (on unless turned off; tests turn it off to compare with one by one).
+void SetInsertBatching(bool on);
+bool InsertBatching();
 
 }  // namespace qv

@@ -379,6 +379,11 @@ void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
                                 std::string& block) {
   // The whole block is one text of CR LF separated lines, written with one
   // WriteLine: the same bytes as a line at a time.
+  BuildRecordBlock(values, block);
+  target.WriteLine(block);
+}
+
+void TStrGrid::BuildRecordBlock(const StringList& values, std::string& block) {
   block.assign(kRecordLine);
   block.append("\r\n");
   for (int i = 0; i < values.Count(); ++i) {
@@ -399,7 +404,6 @@ void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
     block.append("\r\n");
   }
   block.append(kRecordEndLine);
-  target.WriteLine(block);
 }
 
 }  // namespace qv

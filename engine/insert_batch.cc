@@ -1,0 +1,263 @@
+// A run of INSERTs into one table, made in one pass instead of one pass
+// per statement. It is only a shortcut: it gives every statement exactly
+// what running them one by one gives, or it runs none of them.
+//
+// Statements one by one: the K-th INSERT of a run backs the table up as
+// it is after K - 1 inserts and writes it after K. The batch reads the
+// table once, works out each statement as its own pass would (the header
+// line it reads and writes back, its values, id, record and result), and
+// writes two files beside the table: the table after all K inserts, and
+// the backup, the table after K - 1. Both go to disk, then the backup is
+// moved over the old backup and the new table over the table, each with
+// one rename, and the folder goes to disk. At every instant, a crash
+// included, the table file is a complete table, the old one or the new.
+//
+// The batch handles only what it can prove its passes would meet: the
+// prolog line, the header line, record blocks in the plain layout (see
+// ScanPlainBody) and the closing line "</table>" last. It stops before a
+// statement that would report any error (a values step that fails, a
+// lastid that is not a whole number or has no id left), a statement whose
+// record would not read back as a plain block, or one that is no INSERT
+// into the same table; that statement then runs on its own, as does the
+// first statement when the batch would hold fewer than two. Whenever it
+// meets anything else (another layout, a failed call of the file layer, a
+// stop asked for, a lock it cannot take at once), it removes its scratch
+// files and runs nothing, and the statements run one by one. A batch
+// logs nothing: a statement that would log stays outside it.
+#include <chrono>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/log_file.h"
+#include "engine/plain_body.h"
+#include "engine/str_grid.h"
+#include "engine/table_layout.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/folder_lock.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
+
+namespace qv {
+
+namespace {
+
+bool batching = true;
+
+// Looked at in views of at least this many bytes, as INSERT's own pass
+// copies the body of a table.
+constexpr size_t kView = size_t{1} << 16;
+// A batch keeps its statements' records in memory: at most this many
+// statements, and records of at most this many bytes, after which the
+// next batch takes over.
+constexpr int kMostStatements = 1 << 16;
+constexpr size_t kMostRecordBytes = size_t{16} << 20;
+
+constexpr std::string_view kCrlf = "\r\n";
+constexpr std::string_view kClosingLast = "</table>\r\n";
+
+// Whether `block` (a record block without its last line end), written
+// into a table, reads back as plain record lines that no later pass takes
+// for a header or closing line (see ScanPlainBody).
+bool ReadsBackPlain(const std::string& block, std::string& probe) {
+  probe.assign(block);
+  probe.append(kCrlf);
+  const size_t length = probe.size();
+  probe.append(kClosingLast);
+  const PlainBody body = ScanPlainBody(probe, true);
+  return body.verdict == PlainBody::kClosing && body.length == length;
+}
+
+// Removes the scratch files a failed batch leaves.
+struct ScratchFiles {
+  std::string table;
+  std::string backup;
+  ~ScratchFiles() {
+    if (!table.empty()) DeleteFile(table);
+    if (!backup.empty()) DeleteFile(backup);
+  }
+};
+
+}  // namespace
+
+void SetInsertBatching(bool on) {
+  batching = on;
+}
+
+bool InsertBatching() {
+  return batching;
+}
+
+int TStrGrid::RunInsertBatch(const std::string& script, int first) {
+  const int n = Parser.StatementCount();
+  // Cheap tests first: a batch needs two INSERTs in a row.
+  if (first + 1 >= n) return 0;
+  for (int k = first; k <= first + 1; ++k) {
+    const StringList* tokens = Parser.Statement(k);
+    if (!tokens || tokens->Empty() || tokens->Get(0) != "INSERT") return 0;
+  }
+
+  // What each statement of the batch gives.
+  struct Done {
+    std::string result;
+    size_t record_end = 0;  // where its record ends in `records`
+  };
+  std::vector<Done> done;
+  std::string records;
+  std::string header_before_last, header_last;
+  std::string table_file;
+  std::optional<FileIdentity> table_left, backup_left;
+  try {
+    // The table the first statement names, as RunStatement finds it.
+    auto statement_grid = [&](int k) {
+      auto grid = std::make_unique<TStrGrid>();
+      grid->DataBasePath = DataBasePath;
+      grid->Parser.Assign(*Parser.Statement(k));
+      grid->Parser.JoinCommaLists();
+      grid->Parser.StripParens();
+      return grid;
+    };
+    std::string name;
+    {
+      auto grid = statement_grid(first);
+      if (grid->Parser.Count() <= 2) return 0;
+      name = UpperCase(grid->Parser.Get(2));
+    }
+    FolderLock lock(DataBasePath, std::chrono::milliseconds(0));
+    if (!lock.Held()) return 0;
+    table_file = FindTableFile(name + ".xml");
+    if (table_file.empty() || !IsSafeTableName(table_file)) return 0;
+    const std::string table = DataBasePath + table_file;
+    FileAccess access;
+    if (KindOf(table, &access) != FileKind::kRegular) return 0;
+
+    TextReader source(table);
+    std::string_view bytes;
+    bool more = source.Peek(bytes, kView);
+    // The prolog line, then the header line.
+    const std::string prolog = std::string(kPrologLine) + std::string(kCrlf);
+    if (bytes.substr(0, prolog.size()) != prolog) return 0;
+    const size_t header_end = bytes.find('\n', prolog.size());
+    if (header_end == std::string_view::npos) return 0;
+    std::string_view header_line =
+        bytes.substr(prolog.size(), header_end - prolog.size());
+    if (!header_line.empty() && header_line.back() == '\r') header_line.remove_suffix(1);
+    std::string header(header_line);
+    const LineKinds header_kinds = ClassifyLine(header);
+    if (!header_kinds.header) return 0;
+    source.SkipBytes(header_end + 1);
+
+    // Each statement as its own pass would run it, on the table the
+    // statements before it left.
+    std::string block, probe;
+    for (int k = first;
+         k < n && k - first < kMostStatements && records.size() < kMostRecordBytes; ++k) {
+      const StringList* tokens = Parser.Statement(k);
+      if (!tokens || tokens->Empty() || tokens->Get(0) != "INSERT") break;
+      auto grid = statement_grid(k);
+      if (grid->Parser.Count() <= 2 || UpperCase(grid->Parser.Get(2)) != name) break;
+      grid->TableFile = table_file;
+      std::string next_header = header;
+      try {
+        if (grid->ParseHeaderLine(header)) {
+          if (grid->NextId == INT32_MIN) break;
+          next_header = grid->BuildHeaderLine();
+        }
+        grid->ReadInsertValues();
+      } catch (const std::exception&) {
+        break;  // the statement reports an error: it runs on its own
+      }
+      StringList record;
+      grid->NewRecordValues(record);
+      BuildRecordBlock(record, block);
+      if (!ReadsBackPlain(block, probe)) break;
+      header_before_last = header;
+      header_last = next_header;
+      header = next_header;
+      records.append(block);
+      records.append(kCrlf);
+      // The result reads LastError, which no statement of the batch sets.
+      done.push_back(Done{grid->InsertResult(), records.size()});
+    }
+    if (done.size() < 2) return 0;
+
+    // The table after all the batch's inserts and after all but the last,
+    // with the body of the table between header and records. Scratch
+    // files a killed run left go first, as before any change.
+    RemoveScratchFiles(DataBasePath, table_file);
+    ScratchFiles scratch;
+    scratch.table = CreateScratchFile(DataBasePath, table_file, 0600);
+    TextWriter new_table(scratch.table);
+    scratch.backup = CreateScratchFile(DataBasePath, table_file, 0600);
+    TextWriter new_backup(scratch.backup);
+    new_table.WriteLine(kPrologLine);
+    new_backup.WriteLine(kPrologLine);
+    new_table.WriteLine(header_last);
+    // The backup is the table as the last statement's pass found it: the
+    // header the statement before it wrote back.
+    new_backup.WriteLine(header_before_last);
+    for (;;) {
+      more = source.Peek(bytes, kView);
+      const PlainBody body = ScanPlainBody(bytes, !more);
+      const std::string_view plain = bytes.substr(0, body.length);
+      new_table.WriteRaw(plain);
+      new_backup.WriteRaw(plain);
+      source.SkipBytes(body.length);
+      if (body.verdict == PlainBody::kClosing) break;
+      if (body.verdict != PlainBody::kMore || body.length == 0) return 0;
+    }
+    more = source.Peek(bytes, kClosingLast.size() + 1);
+    if (more || bytes != kClosingLast) return 0;
+    source.Close();
+    new_table.WriteRaw(records);
+    new_table.WriteRaw(kClosingLast);
+    new_backup.WriteRaw(
+        std::string_view(records).substr(0, done[done.size() - 2].record_end));
+    new_backup.WriteRaw(kClosingLast);
+    new_table.Sync();
+    new_table.Close();
+    new_backup.Sync();
+    new_backup.Close();
+    if (!ApplyAccess(scratch.table, access) || !ApplyAccess(scratch.backup, access))
+      return 0;
+    // The backup first: until the table follows, the table is the old one,
+    // and the first pass of a run one by one makes the backup anew.
+    const std::string backup = table + ".bak";
+    if (!RenameFile(scratch.backup, backup)) return 0;
+    scratch.backup.clear();
+    if (!RenameFile(scratch.table, table)) return 0;
+    scratch.table.clear();
+    SyncFolder(DataBasePath);
+    // What the batch left, taken under its lock, as each pass takes it.
+    table_left = IdentifyFile(table);
+    backup_left = IdentifyFile(backup);
+  } catch (const std::exception&) {
+    return 0;
+  }
+
+  // Each statement's result, counts and backup, as its own pass leaves
+  // them.
+  for (size_t d = 0; d < done.size(); ++d) {
+    const int k = first + static_cast<int>(d);
+    NameStatement(script, k);
+    const bool clean = CurrentLog().LastError.empty() && !FirstFailure;
+    TStrGrid statement;
+    statement.SetMessage(done[d].result);
+    statement.Changes.added = 1;
+    statement.TableFile = table_file;
+    if (table_left && backup_left) {
+      statement.BackupFile = table_file + ".bak";
+      statement.TableLeft = table_left;
+      statement.BackupLeft = backup_left;
+    }
+    TakeStatement(k, clean, statement);
+  }
+  return static_cast<int>(done.size());
+}
+
+}  // namespace qv
