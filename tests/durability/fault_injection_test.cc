@@ -31,6 +31,9 @@ TEST(DatasetFaultInjection, NoFailureOfAnyFileOperationLosesARecord) {
     testing::SweepOutcome outcome;
     outcome.success = ds->LastError().empty() && ds->FieldCount() > 0;
     outcome.undo_offered = ds->UpdateUndo();
+    if (const TStrGrid* grid = ds->ResultGrid())
+      outcome.statements_ok = testing::MessagesSucceeded(
+          *grid, 0, static_cast<int>(testing::ScriptStatements(sql).size()));
     return outcome;
   };
   auto undo = [&] {

@@ -21,6 +21,8 @@ TEST_F(FaultInjectionTest, NoFailureOfAnyFileOperationLosesARecord) {
     try {
       auto grid = Run(sql);
       outcome.success = log_.LastError.empty();
+      outcome.statements_ok = testing::MessagesSucceeded(
+          *grid, 1, static_cast<int>(testing::ScriptStatements(sql).size()));
       table = grid->TableFile;
       backup = grid->BackupFile;
       outcome.undo_offered = !backup.empty();

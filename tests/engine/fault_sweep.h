@@ -7,7 +7,10 @@
 // the older one or the table as it was; no scratch file is left (a disk
 // gone bad may keep one, since deleting it fails too); and the undo, when
 // offered, brings back the state before. Writers flush every 16 KiB here,
-// so the big table's rewrite also has background flushes to fail.
+// so the big table's rewrite also has background flushes to fail. A script
+// of INSERTs, which the engine makes in one pass, is swept too: each
+// statement's record must be in the table exactly when it reported
+// success.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +33,10 @@ struct SweepStatement {
   std::string sql;
   std::string table;  // the table file the statement changes
   bool big = false;   // people.xml is BigPeopleTable(), else PeopleTable()
+  // A script of INSERTs into people, statements separated by ";", which
+  // the engine makes in one pass: each statement's record must be in the
+  // table exactly when the statement reported success.
+  bool script = false;
 };
 
 // A people table large enough that reading and writing it takes several
@@ -54,6 +61,10 @@ inline const std::vector<SweepStatement>& SweepStatements() {
       {"CREATE TABLE pets (id INT AUTO_INCREMENT, name TEXT)", "pets.xml"},
       {"DROP TABLE people", "people.xml"},
       {"UPDATE people SET name = 'Zoe' WHERE age < 30", "people.xml", true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25);"
+       "INSERT INTO people VALUES (7, 'Ed', 50);"
+       "INSERT INTO people (name) VALUES ('Flo')",
+       "people.xml", false, true},
   };
   return statements;
 }
@@ -61,7 +72,34 @@ inline const std::vector<SweepStatement>& SweepStatements() {
 struct SweepOutcome {
   bool success = false;       // the statement reported success
   bool undo_offered = false;  // and left a backup to undo
+  // For a script: whether each statement reported success, when known
+  // (a run that an error ended may not tell).
+  std::vector<bool> statements_ok;
 };
+
+// Each statement's success read from the result rows of a script of
+// statements that all leave a message (an INSERT into people leaves its id
+// or an error), from item `first` of `rows` on.
+inline std::vector<bool> MessagesSucceeded(const StringList& rows, int first,
+                                           int statements) {
+  std::vector<bool> ok;
+  for (int i = 0; i < statements; ++i) {
+    const int item = first + i;
+    ok.push_back(item < rows.Count() && rows.Get(item).rfind("Error", 0) != 0 &&
+                 !rows.Get(item).empty());
+  }
+  return ok;
+}
+
+// The statements of a sweep script.
+inline std::vector<std::string> ScriptStatements(const std::string& sql) {
+  std::vector<std::string> statements;
+  size_t from = 0;
+  for (size_t at; (at = sql.find(';', from)) != std::string::npos; from = at + 1)
+    statements.push_back(sql.substr(from, at - from));
+  statements.push_back(sql.substr(from));
+  return statements;
+}
 
 struct SweepFigures {
   int points = 0;
@@ -127,7 +165,31 @@ class FaultSweep {
     if (s.big) {
       ASSERT_GT(fault::Count(fault::Op::kFlush), 0) << s.sql;
     }
+    if (s.script) {
+      // The table after each subset of the statements run cleanly, the
+      // bits of the index naming the statements run.
+      const std::vector<std::string> statements = ScriptStatements(s.sql);
+      subset_tables_.assign(size_t{1} << statements.size(), std::nullopt);
+      for (size_t mask = 0; mask < subset_tables_.size(); ++mask) {
+        std::string sql;
+        for (size_t i = 0; i < statements.size(); ++i)
+          if (mask & (size_t{1} << i)) sql += statements[i] + ";";
+        Reset(s);
+        if (!sql.empty()) {
+          ASSERT_TRUE(run_(sql).success) << sql;
+        }
+        subset_tables_[mask] = File(s.table);
+      }
+      ASSERT_EQ(subset_tables_.back(), after) << s.sql;
+    }
     for (int64_t k = 1; k <= operations; ++k) {
+      if (s.script) {
+        FailScriptAt(s, k, false, figures);
+        ++figures.points;
+        FailScriptAt(s, k, true, figures);
+        ++figures.sticky_points;
+        continue;
+      }
       FailAt(s, k, false, before, after, figures);
       ++figures.points;
       FailAt(s, k, true, before, after, figures);
@@ -202,10 +264,87 @@ class FaultSweep {
     }
   }
 
+  bool IsSubsetTable(const std::optional<std::string>& table) const {
+    return std::find(subset_tables_.begin(), subset_tables_.end(), table) !=
+           subset_tables_.end();
+  }
+
+  // A script with operation k failing: the table holds the records of the
+  // statements that reported success, never one more or one less, and
+  // the backup is a table some of the statements left (or the older one).
+  void FailScriptAt(const SweepStatement& s, int64_t k, bool sticky,
+                    SweepFigures& figures) const {
+    Reset(s);
+    SweepOutcome outcome;
+    {
+      fault::Scope scope;
+      fault::FailAt(k, sticky);
+      outcome = run_(s.sql);
+      fault::Stop();
+      EXPECT_GE(fault::Failed(), 1);
+    }
+    const std::string where = s.sql + " with operation " + std::to_string(k) + " (" +
+                              fault::OpName(fault::FirstFailed()) + ")" +
+                              (sticky ? " and all later ones" : "") + " failing";
+    const size_t all = subset_tables_.size() - 1;
+    const std::optional<std::string> state = File(s.table);
+    std::optional<size_t> mask;
+    if (outcome.success) mask = all;
+    if (!outcome.statements_ok.empty()) {
+      size_t ok = 0;
+      for (size_t i = 0; i < outcome.statements_ok.size(); ++i)
+        if (outcome.statements_ok[i]) ok |= size_t{1} << i;
+      EXPECT_TRUE(!outcome.success || ok == all) << where;
+      mask = ok;
+    }
+    if (mask) {
+      EXPECT_EQ(state, subset_tables_[*mask]) << where;
+      figures.records_lost +=
+          std::max(0, Records(subset_tables_[*mask]) - Records(state));
+    } else {
+      EXPECT_TRUE(IsSubsetTable(state)) << where;
+    }
+    const std::optional<std::string> backup = File("people.xml.bak");
+    EXPECT_TRUE(backup == kOlderBackup || IsSubsetTable(backup)) << where;
+    // After a run that reported success, the backup is the table as the
+    // last statement found it.
+    if (outcome.success) {
+      const size_t highest = size_t{1} << (ScriptStatements(s.sql).size() - 1);
+      EXPECT_EQ(backup, subset_tables_[all & ~highest]) << where;
+    }
+    if (sticky)
+      figures.scratch_left_sticky += static_cast<int>(ScratchFiles().size());
+    else
+      EXPECT_EQ(ScratchFiles(), std::vector<std::string>{}) << where;
+    (outcome.success ? figures.succeeded : figures.failed)++;
+    if (outcome.undo_offered) {
+      undo_();
+      ++figures.undone;
+      // The undo takes back the last change the run made, or nothing when
+      // its last statement failed with the backup already made.
+      const std::optional<std::string> undone = File(s.table);
+      if (mask) {
+        size_t before_last = *mask;
+        for (size_t bit = subset_tables_.size() >> 1; bit; bit >>= 1)
+          if (before_last & bit) {
+            before_last &= ~bit;
+            break;
+          }
+        EXPECT_TRUE(undone == subset_tables_[*mask] ||
+                    undone == subset_tables_[before_last])
+            << where << ", after the undo";
+      } else {
+        EXPECT_TRUE(IsSubsetTable(undone)) << where << ", after the undo";
+      }
+    }
+  }
+
   const TempFolder& db_;
   RunFn run_;
   UndoFn undo_;
   PrepareFn prepare_;
+  // For a script: the table after each subset of its statements.
+  mutable std::vector<std::optional<std::string>> subset_tables_;
 };
 
 }  // namespace qv::testing
