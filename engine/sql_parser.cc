@@ -117,31 +117,47 @@ void ForEachDelimiterPiece(std::string_view token, const ByteKinds& kinds, Emit 
   }
 }
 
-// Whether `upper` is a piece of the keyword list. The list is short, so a
-// search of it costs less than building (at every start of a program) and
-// probing a set of its eleven thousand pieces.
-bool IsKeywordPiece(std::string_view upper) {
-  return std::string_view(kKeywordList).find(upper) != std::string_view::npos;
+// Where `upper` first occurs in the keyword list, or -1 when it is no
+// piece of it. The list is short, so a search of it costs less than
+// building (at every start of a program) and probing a set of its eleven
+// thousand pieces.
+int KeywordPieceAt(std::string_view upper) {
+  const size_t at = std::string_view(kKeywordList).find(upper);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-// The token as UpperKeywords leaves it: upper-cased when that changes it
-// and the upper-cased form is a piece of the keyword list. Returns false,
-// leaving `upper` in any state, when the token stays as it is.
-bool KeywordUpper(std::string_view token, std::string& upper) {
-  if (token.size() > std::string_view(kKeywordList).size()) return false;
+// Where in the keyword list the token as UpperKeywords leaves it lies,
+// when it changes the token: the upper-cased form is a piece of the list
+// and differs from the token. -1 when the token stays as it is. `upper`
+// is left in any state.
+int KeywordUpper(std::string_view token, std::string& upper) {
+  if (token.size() > std::string_view(kKeywordList).size()) return -1;
   // The list holds letters and commas only: any other byte rules the
   // token out, most often at its first byte.
   bool lower = false;
   for (char c : token) {
     const bool small = c >= 'a' && c <= 'z';
-    if (!small && !(c >= 'A' && c <= 'Z') && c != ',') return false;
+    if (!small && !(c >= 'A' && c <= 'Z') && c != ',') return -1;
     lower |= small;
   }
-  if (!lower) return false;  // upper-casing would change nothing
+  if (!lower) return -1;  // upper-casing would change nothing
   upper.assign(token);
   for (char& c : upper) c = UpCaseChar(c);
-  return IsKeywordPiece(upper);
+  return KeywordPieceAt(upper);
 }
+
+// What extra_ begins with: the keyword list, then the merged "ORDER BY".
+const std::string& KeywordTexts() {
+  static const std::string texts = std::string(kKeywordList) + "ORDER BY";
+  return texts;
+}
+const std::size_t kOrderByAt = std::string_view(kKeywordList).size();
+
+// The parts of a TokenRef.
+constexpr int kSizeShift = 40;
+constexpr uint64_t kInExtra = uint64_t{1} << 39;
+constexpr uint64_t kAtMask = kInExtra - 1;
+constexpr uint64_t kLongSize = (uint64_t{1} << 24) - 1;
 
 }  // namespace
 
@@ -154,49 +170,121 @@ CharSet DefaultDelimiters() {
   return CharSet::Of("()*+,-./:;<=>");
 }
 
-// The passes keep, beside the items, where each item lies in Source, and
-// StripComments where it took comments out; from the two SplitStatements
-// finds where each statement lies in the script. The tokens themselves do
-// not depend on any of this.
+// The passes keep, beside the tokens, where each lies in Source, and
+// StripComments where it took comments out; from the two Parse finds where
+// each statement lies in the script. The tokens themselves do not depend
+// on any of this.
 void tSqlParser::Parse(const std::string& script) {
   if (Blanks.Empty()) Blanks = DefaultBlanks();
   if (Delimiters.Empty()) Delimiters = DefaultDelimiters();
+  Clear();
+  tokens_.clear();
+  long_sizes_.clear();
+  ends_.clear();
+  Statements.clear();
+  StatementSpans.clear();
+  extra_ = KeywordTexts();
   Source = script;
+  // Where a token begins must fit in a TokenRef.
+  if (Source.size() >= kInExtra) throw InOutError("the script is too long");
   tracking_ = true;
   origins_.clear();
   parts_.clear();
   StripComments();
-  // The usual script has no phrase for JoinQuoted to join; then cutting at
-  // blanks and at delimiters is done in one go, straight into the items,
-  // which are sized once. A big script's tokens so take one allocation
-  // instead of a list per pass (fresh memory costs a page fault per page).
-  // That way also upper-cases the keywords and merges the first ORDER BY
-  // as it goes: neither depends on anything but the tokens before.
-  const bool in_one_go = SplitTokensAndDelimiters();
-  if (!in_one_go) {
+  // The usual script has no phrase for JoinQuoted to join; then all the
+  // passes are done in one walk, straight into the tokens.
+  if (!CutInOneGo()) {
     SplitTokens();
     JoinQuoted();
     while (SplitDelimiters()) {
     }
-  }
-  // A script usually ends with ";"; without this the last statement
-  // would be followed by an empty one. Only one is taken away.
-  if (Count() > 0 && Get(Count() - 1) == ";") {
-    Delete(Count() - 1);
-    if (!origins_.empty()) origins_.pop_back();
-  }
-  if (!in_one_go) {
+    // A script usually ends with ";"; without this the last statement
+    // would be followed by an empty one. Only one is taken away.
+    if (Count() > 0 && Get(Count() - 1) == ";") {
+      Delete(Count() - 1);
+      if (!origins_.empty()) origins_.pop_back();
+    }
     UpperKeywords();
     MergeOrderBy();
+    SplitStatements();
   }
-  SplitStatements();
-  if (in_one_go) StatementSpans = std::move(spans_);
-  spans_.clear();
   // Only the statements' spans are kept; a big script's item origins go.
   tracking_ = false;
   std::vector<ItemOrigin>().swap(origins_);
   parts_.clear();
   comments_.clear();
+}
+
+tSqlParser::TokenRef tSqlParser::MakeRef(std::size_t at, std::size_t size, bool extra) {
+  if (at >= kInExtra) throw InOutError("the script is too long");
+  if (size >= kLongSize) long_sizes_.push_back({TokenCount(), size});
+  return (uint64_t{std::min<std::size_t>(size, kLongSize)} << kSizeShift) |
+         (extra ? kInExtra : 0) | uint64_t{at};
+}
+
+std::string_view tSqlParser::TextOf(int i) const {
+  const TokenRef ref = tokens_[static_cast<size_t>(i)];
+  std::size_t size = ref >> kSizeShift;
+  if (size == kLongSize) {
+    const auto long_size = std::lower_bound(
+        long_sizes_.begin(), long_sizes_.end(), i,
+        [](const std::pair<int, std::size_t>& entry, int index) { return entry.first < index; });
+    size = long_size->second;
+  }
+  const char* const text = (ref & kInExtra) ? extra_.data() : Source.data();
+  return std::string_view(text + (ref & kAtMask), size);
+}
+
+std::string_view tSqlParser::Token(int i) const {
+  if (i < 0 || i >= TokenCount())
+    throw ListIndexError("List index out of bounds (" + std::to_string(i) + ")");
+  return TextOf(i);
+}
+
+void tSqlParser::CheckStatement(int i) const {
+  if (i < 0 || i >= StatementCount())
+    throw ListIndexError("List index out of bounds (" + std::to_string(i) + ")");
+}
+
+std::pair<int, int> tSqlParser::StatementRange(int i) const {
+  const auto s = static_cast<size_t>(i);
+  const int first = i == 0 ? 0 : ends_[s - 1] + 1;
+  const int end = s < ends_.size() ? ends_[s] : TokenCount();
+  return {first, end};
+}
+
+void tSqlParser::CopyStatement(int i, StringList& list) const {
+  CheckStatement(i);
+  const auto [first, end] = StatementRange(i);
+  list.Clear();
+  list.Reserve(end - first);
+  for (int k = first; k < end; ++k) list.AddText(TextOf(k));
+}
+
+int tSqlParser::StatementTokenCount(int i) const {
+  CheckStatement(i);
+  const auto [first, end] = StatementRange(i);
+  return end - first;
+}
+
+std::string_view tSqlParser::StatementToken(int i, int k) const {
+  CheckStatement(i);
+  const auto [first, end] = StatementRange(i);
+  if (k < 0 || k >= end - first)
+    throw ListIndexError("List index out of bounds (" + std::to_string(k) + ")");
+  return TextOf(first + k);
+}
+
+const StringList* tSqlParser::Statement(int i) const {
+  if (i < 0) throw ListIndexError("List index out of bounds (" + std::to_string(i) + ")");
+  if (i >= StatementCount()) return nullptr;
+  if (Statements.empty()) Statements.resize(static_cast<size_t>(StatementCount()));
+  std::unique_ptr<StringList>& list = Statements[static_cast<size_t>(i)];
+  if (!list) {
+    list = std::make_unique<StringList>();
+    CopyStatement(i, *list);
+  }
+  return list.get();
 }
 
 TextSpan tSqlParser::StatementSpan(int i) const {
@@ -230,84 +318,120 @@ std::size_t tSqlParser::ScriptEnd(std::size_t source_offset) const {
   return source_offset + (at == comments_.begin() ? 0 : std::prev(at)->second);
 }
 
-// The usual script: no token opens a phrase, so cutting at blanks and at
-// delimiters is done in one go, straight into the items.
-bool tSqlParser::SplitTokensAndDelimiters() {
+// SplitTokens, SplitDelimiters, the removal of a last ";", UpperKeywords,
+// MergeOrderBy and SplitStatements in one walk over Source, which holds
+// exactly when no blank-separated token holds a single double quote (then
+// JoinQuoted changes nothing). Cutting at blanks and at delimiters goes
+// together because a delimiter cuts a token wherever it stands, inside
+// quotes too, unless the piece it would cut begins with a double quote;
+// a piece that does is kept whole up to the blank that ends its token.
+// Each piece is upper-cased and merged as it comes, from what came before.
+bool tSqlParser::CutInOneGo() {
   const ByteKinds kinds(Blanks, Delimiters);
-  int count = 0;
-  bool phrase = false;
-  ForEachBlankToken(Source, kinds, [&](std::string_view token) {
-    phrase = phrase || OpensPhrase(token);
-    ForEachDelimiterPiece(token, kinds, [&count](std::string_view) { ++count; });
-  });
-  if (phrase) return false;
-  Clear();
-  Reserve(count);
-  // The statements' spans are found here as the items are made, from the
-  // first and last token of each statement, so no origin is kept per item.
-  origins_.clear();
-  spans_.clear();
-  const char* const source = Source.data();
+  // Quote characters that are blanks or delimiters keep the passes apart.
+  if (kinds('"') != kQuote || kinds('\'') != kQuote) return false;
+  const char* const p = Source.data();
+  const std::size_t n = Source.size();
+  // A usual script has a token every four bytes or more; one that has more
+  // grows the list as it goes.
+  tokens_.reserve(n / 4 + 16);
   std::string upper;
-  bool after_order = false;  // the item before is ORDER
-  bool merged = false;       // the first ORDER BY is one item
+  bool after_order = false;  // the token before is ORDER
+  bool merged = false;       // the first ORDER BY is one token
   bool open = false;         // the statement being read has a token
   std::size_t first_begin = 0, last_end = 0, semicolon_end = 0;
   bool semicolon = false;  // a ";" came before
-  ForEachBlankToken(Source, kinds, [&](std::string_view token) {
-    ForEachDelimiterPiece(token, kinds, [&](std::string_view piece) {
-      const auto begin = static_cast<std::size_t>(piece.data() - source);
-      const std::size_t end = begin + piece.size();
-      const bool changed = KeywordUpper(piece, upper);
-      const std::string_view item = changed ? std::string_view(upper) : piece;
-      if (after_order && item == "BY") {
-        Put(Count() - 1, "ORDER BY");
-        last_end = end;
-        after_order = false;
-        merged = true;
-        return;
-      }
-      after_order = !merged && item == "ORDER";
-      AddText(item);
-      if (!tracking_) return;
-      if (item == ";") {
-        if (open) {
-          spans_.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
-        } else {
-          const std::size_t at = semicolon ? ScriptEnd(semicolon_end) : 0;
-          spans_.push_back({at, at});
-        }
-        open = false;
-        semicolon = true;
-        semicolon_end = end;
-        return;
-      }
-      if (!open) first_begin = begin;
-      open = true;
+  auto add = [&](std::size_t begin, std::size_t end) {
+    const std::string_view piece(p + begin, end - begin);
+    const int keyword = KeywordUpper(piece, upper);
+    const std::string_view item =
+        keyword >= 0 ? std::string_view(extra_).substr(static_cast<size_t>(keyword), upper.size())
+                     : piece;
+    if (after_order && item == "BY") {
+      tokens_.back() = MakeRef(kOrderByAt, 8, true);
       last_end = end;
-    });
-  });
-  if (tracking_ && Count() > 0) {
-    // The statement after the last ";", unless Parse takes that ";" away
-    // as the script's end; a script of just ";" has no statement.
-    if (Get(Count() - 1) != ";") {
+      after_order = false;
+      merged = true;
+      return;
+    }
+    after_order = !merged && item == "ORDER";
+    tokens_.push_back(keyword >= 0 ? MakeRef(static_cast<size_t>(keyword), item.size(), true)
+                                   : MakeRef(begin, item.size(), false));
+    if (item.size() == 1 && item[0] == ';') {
+      ends_.push_back(TokenCount() - 1);
       if (open) {
-        spans_.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+        StatementSpans.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
       } else {
-        const std::size_t at = ScriptEnd(semicolon_end);
-        spans_.push_back({at, at});
+        const std::size_t at = semicolon ? ScriptEnd(semicolon_end) : 0;
+        StatementSpans.push_back({at, at});
       }
-    } else if (Count() == 1) {
-      spans_.clear();
+      open = false;
+      semicolon = true;
+      semicolon_end = end;
+      return;
+    }
+    if (!open) first_begin = begin;
+    open = true;
+    last_end = end;
+  };
+  std::size_t i = 0;
+  for (;;) {
+    while (i < n && (kinds(p[i]) & kBlank)) ++i;
+    if (i == n) break;
+    // A token: up to a blank outside quotes, or to the end of the text.
+    std::size_t piece = i;
+    int double_quotes = 0;
+    char quote = 0;
+    bool cut = p[i] != '"';
+    uint8_t stop = kBlank | kQuote | (cut ? kDelimiter : 0);
+    for (;;) {
+      while (i < n && !(kinds(p[i]) & stop)) ++i;
+      if (i == n) break;
+      const char c = p[i];
+      const uint8_t kind = kinds(c);
+      if (kind & kQuote) {
+        if (c == '"') ++double_quotes;
+        if (quote == 0)
+          quote = c;
+        else if (c == quote)
+          quote = 0;
+      } else if ((kind & kBlank) && quote == 0) {
+        break;
+      } else {  // a delimiter that cuts
+        if (i > piece) add(piece, i);
+        add(i, i + 1);
+        piece = i + 1;
+        if (piece < n && p[piece] == '"') cut = false;
+      }
+      ++i;
+      stop = (quote == 0 ? kBlank : 0) | kQuote | (cut ? kDelimiter : 0);
+    }
+    if (i > piece) add(piece, i);
+    if (double_quotes == 1) {
+      // A phrase for JoinQuoted: the passes run one by one instead.
+      tokens_.clear();
+      long_sizes_.clear();
+      ends_.clear();
+      StatementSpans.clear();
+      return false;
+    }
+  }
+  // A script usually ends with ";"; without this the last statement would
+  // be followed by an empty one. Only one is taken away; a script of just
+  // ";" has no statement.
+  if (!tokens_.empty() && !ends_.empty() && ends_.back() == TokenCount() - 1) {
+    tokens_.pop_back();
+    ends_.pop_back();
+    if (tokens_.empty()) StatementSpans.clear();
+  } else if (!tokens_.empty()) {
+    if (open) {
+      StatementSpans.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+    } else {
+      const std::size_t at = ScriptEnd(semicolon_end);
+      StatementSpans.push_back({at, at});
     }
   }
   return true;
-}
-
-const StringList* tSqlParser::Statement(int i) const {
-  if (i < 0) throw ListIndexError("List index out of bounds (" + std::to_string(i) + ")");
-  if (i >= StatementCount()) return nullptr;
-  return Statements[i].get();
 }
 
 // "#" starts a comment that runs up to and including the next line feed.
@@ -457,7 +581,7 @@ bool tSqlParser::SplitDelimiters() {
 void tSqlParser::UpperKeywords() {
   std::string upper;
   for (int i = 0; i < Count(); ++i)
-    if (KeywordUpper(Get(i), upper)) Put(i, upper);
+    if (KeywordUpper(Get(i), upper) >= 0) Put(i, upper);
 }
 
 // Only the first ORDER BY of the whole script becomes one token.
@@ -476,20 +600,26 @@ void tSqlParser::MergeOrderBy() {
 }
 
 // Every ";" token ends a statement; n of them give n + 1 statements, empty
-// ones included.
+// ones included. The items become the script's tokens, their texts kept
+// in extra_.
 void tSqlParser::SplitStatements() {
+  tokens_.clear();
+  long_sizes_.clear();
+  ends_.clear();
   Statements.clear();
   StatementSpans.clear();
-  if (Count() == 0) return;
+  if (extra_.empty()) extra_ = KeywordTexts();
   const bool spans = tracking_ && origins_.size() == static_cast<size_t>(Count());
-  // Each statement's list is sized once, from the distance to its ";".
+  tokens_.reserve(static_cast<size_t>(Count()));
   int begin = 0;
   for (int i = 0; i <= Count(); ++i) {
-    if (i < Count() && Get(i) != ";") continue;
-    auto statement = std::make_unique<StringList>();
-    statement->Reserve(i - begin);
-    for (int k = begin; k < i; ++k) statement->AddText(Get(k));
-    Statements.push_back(std::move(statement));
+    if (i < Count()) {
+      const std::string& token = Get(i);
+      tokens_.push_back(MakeRef(extra_.size(), token.size(), true));
+      extra_ += token;
+      if (token != ";") continue;
+      ends_.push_back(i);
+    }
     if (spans) {
       if (i > begin) {
         StatementSpans.push_back({ScriptBegin(origins_[static_cast<size_t>(begin)].begin),
@@ -502,6 +632,8 @@ void tSqlParser::SplitStatements() {
     }
     begin = i + 1;
   }
+  if (tokens_.empty()) StatementSpans.clear();
+  Clear();
 }
 
 // Glues a comma list into one token: a comma token, or a token whose first

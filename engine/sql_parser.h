@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,16 +30,35 @@ struct TextSpan {
   bool operator==(const TextSpan&) const = default;
 };
 
+// The script's tokens are kept once, compactly: most of them are stretches
+// of Source, and a token is where its text lies (see TokenRef). The items
+// of the list are not the script's tokens but one statement's, the tokens
+// JoinCommaLists and StripParens reshape: a statement grid's parser gets
+// them with CopyStatement (or Assign) and never runs Parse.
 class tSqlParser : public StringList {
  public:
   tSqlParser() = default;
 
-  // Runs every pass: the items become the script's tokens and Statements
-  // its statements.
+  // Runs every pass: the script's tokens become TokenCount() / Token(i)
+  // and its statements StatementCount() / CopyStatement(i). The items are
+  // emptied.
   void Parse(const std::string& script);
-  // The token list of statement i, or nullptr when there is none.
+  int TokenCount() const { return static_cast<int>(tokens_.size()); }
+  // Token i of the script; valid until the next Parse.
+  std::string_view Token(int i) const;
+
+  int StatementCount() const {
+    return tokens_.empty() ? 0 : static_cast<int>(ends_.size()) + 1;
+  }
+  // Replaces the items of `list` with the tokens of statement i.
+  void CopyStatement(int i, StringList& list) const;
+  int StatementTokenCount(int i) const;
+  // Token k of statement i; valid until the next Parse.
+  std::string_view StatementToken(int i, int k) const;
+  // The token list of statement i, or nullptr when there is none. Made on
+  // the first call for i and kept until the next Parse; CopyStatement
+  // makes none.
   const StringList* Statement(int i) const;
-  int StatementCount() const { return static_cast<int>(Statements.size()); }
   // Where the text of statement i lies in the script given to Parse: from
   // the first byte of its first token to the last byte of its last token,
   // comments and line ends between them included. An empty statement has
@@ -49,7 +70,9 @@ class tSqlParser : public StringList {
   void JoinCommaLists();
   void StripParens();
 
-  // The passes of Parse, in their order.
+  // The passes of Parse, in their order. All but StripComments work on
+  // the items; SplitStatements then takes the items over as the script's
+  // tokens, which leaves the items empty.
   void StripComments();
   void SplitTokens();
   void JoinQuoted();
@@ -63,11 +86,21 @@ class tSqlParser : public StringList {
   CharSet Blanks;
   CharSet Delimiters;
   std::string Source;
-  std::vector<std::unique_ptr<StringList>> Statements;
   // One per statement, filled by Parse (see StatementSpan).
   std::vector<TextSpan> StatementSpans;
 
  private:
+  // A token of the script in 64 bits: its size in the top 24, below them
+  // a bit that tells whether its text lies in extra_ (else in Source), and
+  // in the low 39 bits where it begins there. A size that does not fit is
+  // kept in long_sizes_.
+  using TokenRef = uint64_t;
+  TokenRef MakeRef(std::size_t at, std::size_t size, bool extra);
+  std::string_view TextOf(int i) const;
+  // The range [first, end) of tokens_ that statement i holds.
+  std::pair<int, int> StatementRange(int i) const;
+  void CheckStatement(int i) const;
+
   // Where an item lies in Source while Parse runs. An item JoinQuoted made
   // of several tokens is not one stretch of Source: its `parts` (an index
   // into parts_) tell where each of its tokens came from.
@@ -79,10 +112,11 @@ class tSqlParser : public StringList {
   // A token inside a joined item: its offset in the item, its place in Source.
   using Part = std::pair<std::size_t, std::size_t>;
 
-  // SplitTokens followed by SplitDelimiters, when JoinQuoted would change
-  // nothing between them. Returns false, with the items untouched, when it
-  // would.
-  bool SplitTokensAndDelimiters();
+  // Every pass from SplitTokens to SplitStatements in one walk over
+  // Source, when JoinQuoted would change nothing. Returns false, with no
+  // tokens kept, when it would (or when a quote character is a blank or a
+  // delimiter).
+  bool CutInOneGo();
   // Where byte `offset` of item `origin` lies in Source.
   std::size_t SourceOffset(const ItemOrigin& origin, std::size_t offset) const;
   // Where a token beginning (ending) at `source_offset` in Source lies in
@@ -91,10 +125,17 @@ class tSqlParser : public StringList {
   std::size_t ScriptBegin(std::size_t source_offset) const;
   std::size_t ScriptEnd(std::size_t source_offset) const;
 
+  std::vector<TokenRef> tokens_;
+  // The texts of tokens that are no stretch of Source: the keyword list
+  // (an upper-cased keyword is a piece of it), "ORDER BY", and every token
+  // of a script whose phrases JoinQuoted joined.
+  std::string extra_;
+  std::vector<std::pair<int, std::size_t>> long_sizes_;  // token, size
+  // The index in tokens_ of each ";" between two statements.
+  std::vector<int> ends_;
+  mutable std::vector<std::unique_ptr<StringList>> Statements;
+
   bool tracking_ = false;  // Parse is running: passes keep origins_ in step
-  // The spans of the statements, when SplitTokensAndDelimiters found them
-  // as it went instead of keeping origins_.
-  std::vector<TextSpan> spans_;
   std::vector<ItemOrigin> origins_;
   std::vector<std::vector<Part>> parts_;
   // Each place in Source where StripComments took a comment out, with the

@@ -41,7 +41,7 @@ void TStrGrid::Execute(const std::string& script) {
     const bool clean = log.LastError.empty() && !FirstFailure;
     auto statement = std::make_unique<TStrGrid>();
     statement->DataBasePath = DataBasePath;
-    statement->Parser.Assign(*Parser.Statement(i));
+    Parser.CopyStatement(i, statement->Parser);
     try {
       statement->RunStatement();
     } catch (...) {

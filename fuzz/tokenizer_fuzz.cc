@@ -12,6 +12,8 @@
 // - the statements are the tokens cut at ";" tokens: none holds a ";"
 //   token, there is one more of them than ";" tokens (none without
 //   tokens), and together they are the tokens without the ";" tokens;
+// - a statement's tokens read one by one, copied into a list and made
+//   into a list of its own are the same;
 // - each statement's span lies in the script after the one before it, a
 //   ";" of the script between them; a statement with tokens has a span
 //   that does not begin in a comment, an empty one an empty span just
@@ -39,8 +41,9 @@ namespace {
 
 void CheckTokens(const qv::tSqlParser& parser) {
   const qv::CharSet delimiters = qv::DefaultDelimiters();
-  for (int i = 0; i < parser.Count(); ++i) {
-    const std::string& token = parser.Get(i);
+  if (parser.Count() != 0) Fail("items left after Parse", parser.Get(0));
+  for (int i = 0; i < parser.TokenCount(); ++i) {
+    const std::string token(parser.Token(i));
     if (token.empty()) Fail("empty token", token);
     if (token.find('#') != std::string::npos) Fail("comment character left", token);
     if (token.size() >= 2 && token[0] != '"') {
@@ -52,9 +55,9 @@ void CheckTokens(const qv::tSqlParser& parser) {
 
 void CheckStatements(const qv::tSqlParser& parser) {
   int semicolons = 0;
-  for (int i = 0; i < parser.Count(); ++i)
-    if (parser.Get(i) == ";") ++semicolons;
-  const int expected = parser.Count() == 0 ? 0 : semicolons + 1;
+  for (int i = 0; i < parser.TokenCount(); ++i)
+    if (parser.Token(i) == ";") ++semicolons;
+  const int expected = parser.TokenCount() == 0 ? 0 : semicolons + 1;
   if (parser.StatementCount() != expected)
     Fail("statement count differs from the ';' tokens",
          std::to_string(parser.StatementCount()) + " != " + std::to_string(expected));
@@ -66,19 +69,26 @@ void CheckStatements(const qv::tSqlParser& parser) {
   for (int s = 0; s < parser.StatementCount(); ++s) {
     const qv::StringList* statement = parser.Statement(s);
     if (statement == nullptr) Fail("missing statement", std::to_string(s));
+    qv::StringList copy;
+    copy.Add("left over");
+    parser.CopyStatement(s, copy);
+    if (copy.Count() != statement->Count() || parser.StatementTokenCount(s) != copy.Count())
+      Fail("statement lists differ in length", std::to_string(s));
     for (int t = 0; t < statement->Count(); ++t, ++next) {
       const std::string& token = statement->Get(t);
       if (token == ";") Fail("';' token inside a statement", token);
-      if (next >= parser.Count() || parser.Get(next) != token)
+      if (copy.Get(t) != token || parser.StatementToken(s, t) != token)
+        Fail("statement lists differ", token);
+      if (next >= parser.TokenCount() || parser.Token(next) != token)
         Fail("statement token differs from the script's token", token);
     }
     if (s + 1 < parser.StatementCount()) {
-      if (next >= parser.Count() || parser.Get(next) != ";")
+      if (next >= parser.TokenCount() || parser.Token(next) != ";")
         Fail("statement does not end at a ';' token", std::to_string(s));
       ++next;
     }
   }
-  if (next != parser.Count())
+  if (next != parser.TokenCount())
     Fail("tokens left after the last statement", std::to_string(next));
 }
 
@@ -117,6 +127,12 @@ qv::fuzz::Tokens Items(const qv::StringList& list) {
   return tokens;
 }
 
+qv::fuzz::Tokens ScriptTokens(const qv::tSqlParser& parser) {
+  qv::fuzz::Tokens tokens;
+  for (int i = 0; i < parser.TokenCount(); ++i) tokens.emplace_back(parser.Token(i));
+  return tokens;
+}
+
 void ExpectModel(const char* what, const qv::fuzz::Tokens& tokens,
                  const qv::fuzz::Tokens& model) {
   if (tokens != model)
@@ -148,20 +164,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckStatements(parser);
   CheckSpans(parser, script);
   const qv::fuzz::ModelParse model = qv::fuzz::ModelParseScript(script);
-  ExpectModel("the tokens differ from the model", Items(parser), model.tokens);
+  ExpectModel("the tokens differ from the model", ScriptTokens(parser), model.tokens);
   for (int s = 0; s < parser.StatementCount(); ++s)
     ExpectModel("a statement differs from the model", Items(*parser.Statement(s)),
                 model.statements[static_cast<size_t>(s)]);
 
-  qv::StringList first;
-  first.Assign(parser);
+  const qv::fuzz::Tokens first = ScriptTokens(parser);
   parser.Clear();
   parser.Parse(script);
-  if (parser.Count() != first.Count())
-    Fail("second parse gives another token count", std::to_string(parser.Count()));
-  for (int i = 0; i < parser.Count(); ++i)
-    if (parser.Get(i) != first.Get(i))
-      Fail("second parse gives another token", parser.Get(i));
+  if (ScriptTokens(parser) != first)
+    Fail("second parse gives other tokens", std::to_string(parser.TokenCount()));
 
   for (int s = 0; s < parser.StatementCount(); ++s) Reshape(*parser.Statement(s));
   return 0;

@@ -72,7 +72,7 @@ std::vector<std::string> ParserTokens(const std::string& script) {
   tSqlParser parser;
   parser.Parse(script);
   std::vector<std::string> tokens;
-  for (int i = 0; i < parser.Count(); ++i) tokens.push_back(parser.Get(i));
+  for (int i = 0; i < parser.TokenCount(); ++i) tokens.emplace_back(parser.Token(i));
   return tokens;
 }
 

@@ -18,6 +18,13 @@ Tokens Items(const StringList& list) {
   return out;
 }
 
+// The script's tokens after Parse.
+Tokens ScriptTokens(const tSqlParser& parser) {
+  Tokens out;
+  for (int i = 0; i < parser.TokenCount(); ++i) out.emplace_back(parser.Token(i));
+  return out;
+}
+
 void SetItems(StringList& list, const Tokens& tokens) {
   list.Clear();
   for (const auto& t : tokens) list.Add(t);
@@ -144,23 +151,66 @@ TEST(SqlParserParse, FurtherScripts) {
   });
 }
 
-TEST(SqlParserParse, ItemsHoldTheWholeScriptAndReParseReplacesEverything) {
+TEST(SqlParserParse, TokensHoldTheWholeScriptAndReParseReplacesEverything) {
   tSqlParser parser;
+  parser.Add("left over");
   parser.Parse("a;;b;");
-  EXPECT_EQ(Items(parser), (Tokens{"A", ";", ";", "B"}));
+  EXPECT_EQ(parser.Count(), 0);  // the items are left for one statement's tokens
+  EXPECT_EQ(ScriptTokens(parser), (Tokens{"A", ";", ";", "B"}));
   ASSERT_EQ(parser.StatementCount(), 3);
   EXPECT_EQ(parser.Statement(3), nullptr);
   EXPECT_EQ(parser.Statement(100), nullptr);
   EXPECT_THROW(parser.Statement(-1), ListIndexError);
 
   parser.Parse("DROP TABLE t");
-  EXPECT_EQ(Items(parser), (Tokens{"DROP", "TABLE", "T"}));
+  EXPECT_EQ(ScriptTokens(parser), (Tokens{"DROP", "TABLE", "T"}));
   EXPECT_EQ(StatementsOf(parser), (std::vector<Tokens>{{"DROP", "TABLE", "T"}}));
 
   parser.Parse("# only a comment");
-  EXPECT_EQ(parser.Count(), 0);
+  EXPECT_EQ(parser.TokenCount(), 0);
   EXPECT_EQ(parser.StatementCount(), 0);
   EXPECT_EQ(parser.Statement(0), nullptr);
+}
+
+// A statement read token by token, copied into a list, or made into a
+// list of its own: the same tokens, whichever way Parse went (in one walk,
+// or pass by pass for a phrase), also for a token too long to keep its
+// size beside its place.
+TEST(SqlParserParse, StatementsReadEveryWayAgree) {
+  const std::string long_value(size_t{1} << 24, 'v');
+  const std::string scripts[] = {
+      "SELECT a FROM t; select b from u ORDER BY b;;",
+      "SELECT 'x\"y' a;b \"z\"; DROP TABLE t",  // a phrase joined
+      "SELECT x; INSERT INTO t VALUES ('" + long_value + "');x",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script.substr(0, 40));
+    tSqlParser parser;
+    parser.Parse(script);
+    Tokens all;
+    for (int s = 0; s < parser.StatementCount(); ++s) {
+      const Tokens listed = Items(*parser.Statement(s));
+      StringList copy;
+      copy.Add("left over");
+      parser.CopyStatement(s, copy);
+      EXPECT_EQ(Items(copy), listed);
+      Tokens one_by_one;
+      for (int k = 0; k < parser.StatementTokenCount(s); ++k)
+        one_by_one.emplace_back(parser.StatementToken(s, k));
+      EXPECT_EQ(one_by_one, listed);
+      if (s > 0) all.push_back(";");
+      all.insert(all.end(), listed.begin(), listed.end());
+    }
+    EXPECT_EQ(ScriptTokens(parser), all);
+    StringList copy;
+    EXPECT_THROW(parser.CopyStatement(parser.StatementCount(), copy), ListIndexError);
+    EXPECT_THROW(parser.StatementToken(0, parser.StatementTokenCount(0)), ListIndexError);
+    EXPECT_THROW(parser.Token(parser.TokenCount()), ListIndexError);
+  }
+  tSqlParser parser;
+  parser.Parse(scripts[2]);
+  EXPECT_EQ(parser.StatementToken(1, 5), "'" + long_value + "'");
+  EXPECT_EQ(parser.StatementToken(2, 0), "x");
 }
 
 TEST(SqlParserParse, EmptySetsGetTheirDefaultsOthersAreKept) {
@@ -180,7 +230,7 @@ TEST(SqlParserParse, EmptySetsGetTheirDefaultsOthersAreKept) {
   tSqlParser commas_only;
   commas_only.Delimiters = CharSet::Of(",");
   commas_only.Parse("x=1,y");
-  EXPECT_EQ(Items(commas_only), (Tokens{"x=1", ",", "Y"}));
+  EXPECT_EQ(ScriptTokens(commas_only), (Tokens{"x=1", ",", "Y"}));
 }
 
 // ---- Reshaping for the executors ------------------------------------------
