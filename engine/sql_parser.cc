@@ -341,37 +341,54 @@ bool tSqlParser::CutInOneGo() {
   bool open = false;         // the statement being read has a token
   std::size_t first_begin = 0, last_end = 0, semicolon_end = 0;
   bool semicolon = false;  // a ";" came before
+  auto ref = [this](std::size_t begin, std::size_t size) {
+    // Parse made sure that `begin` fits.
+    return size < kLongSize ? (uint64_t{size} << kSizeShift) | uint64_t{begin}
+                            : MakeRef(begin, size, false);
+  };
   auto add = [&](std::size_t begin, std::size_t end) {
-    const std::string_view piece(p + begin, end - begin);
-    const int keyword = KeywordUpper(piece, upper);
-    const std::string_view item =
-        keyword >= 0 ? std::string_view(extra_).substr(static_cast<size_t>(keyword), upper.size())
-                     : piece;
-    if (after_order && item == "BY") {
-      tokens_.back() = MakeRef(kOrderByAt, 8, true);
-      last_end = end;
-      after_order = false;
-      merged = true;
-      return;
-    }
-    after_order = !merged && item == "ORDER";
-    tokens_.push_back(keyword >= 0 ? MakeRef(static_cast<size_t>(keyword), item.size(), true)
-                                   : MakeRef(begin, item.size(), false));
-    if (item.size() == 1 && item[0] == ';') {
-      ends_.push_back(TokenCount() - 1);
-      if (open) {
-        StatementSpans.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
-      } else {
-        const std::size_t at = semicolon ? ScriptEnd(semicolon_end) : 0;
-        StatementSpans.push_back({at, at});
+    const std::size_t size = end - begin;
+    const char first = p[begin];
+    const char lead = static_cast<char>(first | 0x20);
+    if (lead >= 'a' && lead <= 'z') {
+      // Only a piece that begins with a letter can be a keyword or merge
+      // into ORDER BY (one that begins with a comma is "," itself).
+      const std::string_view piece(p + begin, size);
+      const int keyword = KeywordUpper(piece, upper);
+      const std::string_view item =
+          keyword >= 0 ? std::string_view(extra_).substr(static_cast<size_t>(keyword), size)
+                       : piece;
+      if (after_order && item == "BY") {
+        tokens_.back() = MakeRef(kOrderByAt, 8, true);
+        last_end = end;
+        after_order = false;
+        merged = true;
+        return;
       }
-      open = false;
-      semicolon = true;
-      semicolon_end = end;
-      return;
+      after_order = !merged && item == "ORDER";
+      tokens_.push_back(keyword >= 0 ? MakeRef(static_cast<size_t>(keyword), size, true)
+                                     : ref(begin, size));
+    } else {
+      after_order = false;
+      tokens_.push_back(ref(begin, size));
+      if (size == 1 && first == ';') {
+        ends_.push_back(TokenCount() - 1);
+        if (open) {
+          StatementSpans.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+        } else {
+          const std::size_t at = semicolon ? ScriptEnd(semicolon_end) : 0;
+          StatementSpans.push_back({at, at});
+        }
+        open = false;
+        semicolon = true;
+        semicolon_end = end;
+        return;
+      }
     }
-    if (!open) first_begin = begin;
-    open = true;
+    if (!open) {
+      first_begin = begin;
+      open = true;
+    }
     last_end = end;
   };
   std::size_t i = 0;
@@ -440,25 +457,28 @@ bool tSqlParser::CutInOneGo() {
 // line.
 void tSqlParser::StripComments() {
   comments_.clear();
-  const std::string_view text(Source);
-  if (text.find('#') == std::string_view::npos) return;  // nothing to take out
-  std::string kept;
-  kept.reserve(Source.size());
+  // The text that stays is moved down over the comments, in place: a big
+  // script then takes no second buffer.
+  char* const text = Source.data();
+  const std::size_t size = Source.size();
+  const void* first = std::memchr(text, '#', size);
+  if (first == nullptr) return;  // nothing to take out
+  std::size_t kept = static_cast<std::size_t>(static_cast<const char*>(first) - text);
   std::size_t taken = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t hash = text.find('#', at);
-    if (hash == std::string_view::npos) {
-      kept.append(text.substr(at));
-      break;
-    }
-    kept.append(text.substr(at, hash - at));
-    const std::size_t lf = text.find('\n', hash);
-    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+  for (std::size_t hash = kept; hash < size;) {
+    const void* lf = std::memchr(text + hash, '\n', size - hash);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1 : size;
     taken += end - hash;
-    comments_.push_back({kept.size(), taken});
-    at = end;
+    comments_.push_back({kept, taken});
+    const void* next = std::memchr(text + end, '#', size - end);
+    const std::size_t stop =
+        next ? static_cast<std::size_t>(static_cast<const char*>(next) - text) : size;
+    std::memmove(text + kept, text + end, stop - end);
+    kept += stop - end;
+    hash = stop;
   }
-  Source = std::move(kept);
+  Source.resize(kept);
 }
 
 // Cuts Source at blanks. A quote character opens a quote that the same
