@@ -4,6 +4,7 @@
 // gluing a long comma list stays linear in its length.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,35 +69,80 @@ BENCHMARK(BM_TokenizeScript)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// The yardstick of BM_TokenizeScript: one pass over the same script that
-// cuts it at blanks and delimiters into a list of strings, sized once, and
-// does nothing else (no quotes, comments, keywords or statements).
+// Parse and then a copy of each statement's tokens into a list of its
+// own, the way the script runner hands every statement to its grid: all
+// the tokenizing a run of the script costs.
+void BM_TokenizeAndCopyStatements(benchmark::State& state) {
+  const std::string script = MixedScript(size_t(state.range(0)) << 20);
+  for (auto _ : state) {
+    qv::tSqlParser parser;
+    parser.Parse(script);
+    for (int i = 0; i < parser.StatementCount(); ++i) {
+      qv::tSqlParser statement;
+      parser.CopyStatement(i, statement);
+      benchmark::DoNotOptimize(statement.Count());
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+}
+BENCHMARK(BM_TokenizeAndCopyStatements)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The yardsticks of BM_TokenizeScript: one pass over the same script that
+// cuts it at blanks and delimiters and does nothing else (no quotes,
+// comments, keywords or statements). BM_OnePassScan makes a list of
+// strings, sized once; BM_OnePassPlaces keeps each token as the tokenizer
+// does, as where it lies in the script (8 bytes), in a list sized the
+// same way.
+template <typename Add>
+void OnePass(const std::string& script, Add add) {
+  const qv::CharSet blanks = qv::DefaultBlanks(), delimiters = qv::DefaultDelimiters();
+  size_t start = 0;
+  bool in_token = false;
+  for (size_t i = 0; i < script.size(); ++i) {
+    const char c = script[i];
+    const bool delimiter = delimiters.Contains(c);
+    if (delimiter || blanks.Contains(c)) {
+      if (in_token) add(start, i - start);
+      in_token = false;
+      if (delimiter) add(i, 1);
+    } else if (!in_token) {
+      start = i;
+      in_token = true;
+    }
+  }
+  if (in_token) add(start, script.size() - start);
+}
+
 void BM_OnePassScan(benchmark::State& state) {
   const std::string script = MixedScript(size_t(state.range(0)) << 20);
-  const qv::CharSet blanks = qv::DefaultBlanks(), delimiters = qv::DefaultDelimiters();
   for (auto _ : state) {
     std::vector<std::string> tokens;
     tokens.reserve(script.size() / 3);
-    size_t start = 0;
-    bool in_token = false;
-    for (size_t i = 0; i < script.size(); ++i) {
-      const char c = script[i];
-      const bool delimiter = delimiters.Contains(c);
-      if (delimiter || blanks.Contains(c)) {
-        if (in_token) tokens.emplace_back(script, start, i - start);
-        in_token = false;
-        if (delimiter) tokens.emplace_back(1, c);
-      } else if (!in_token) {
-        start = i;
-        in_token = true;
-      }
-    }
-    if (in_token) tokens.emplace_back(script, start);
+    OnePass(script,
+            [&](size_t at, size_t size) { tokens.emplace_back(script, at, size); });
     benchmark::DoNotOptimize(tokens.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
 }
-BENCHMARK(BM_OnePassScan)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassScan)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_OnePassPlaces(benchmark::State& state) {
+  const std::string script = MixedScript(size_t(state.range(0)) << 20);
+  for (auto _ : state) {
+    std::vector<uint64_t> tokens;
+    tokens.reserve(script.size() / 4);
+    OnePass(script,
+            [&](size_t at, size_t size) { tokens.push_back(uint64_t{size} << 40 | at); });
+    benchmark::DoNotOptimize(tokens.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+}
+BENCHMARK(BM_OnePassPlaces)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
 
 // Parse plus the reshaping the script runner applies to an INSERT.
 void BM_TokenizeLongInsert(benchmark::State& state) {
@@ -105,7 +151,7 @@ void BM_TokenizeLongInsert(benchmark::State& state) {
     qv::tSqlParser parser;
     parser.Parse(script);
     qv::tSqlParser statement;
-    statement.Assign(*parser.Statement(0));
+    parser.CopyStatement(0, statement);
     statement.JoinCommaLists();
     statement.StripParens();
     benchmark::DoNotOptimize(statement.Count());

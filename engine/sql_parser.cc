@@ -226,9 +226,11 @@ std::string_view tSqlParser::TextOf(int i) const {
   const TokenRef ref = tokens_[static_cast<size_t>(i)];
   std::size_t size = ref >> kSizeShift;
   if (size == kLongSize) {
-    const auto long_size = std::lower_bound(
-        long_sizes_.begin(), long_sizes_.end(), i,
-        [](const std::pair<int, std::size_t>& entry, int index) { return entry.first < index; });
+    const auto long_size =
+        std::lower_bound(long_sizes_.begin(), long_sizes_.end(), i,
+                         [](const std::pair<int, std::size_t>& entry, int index) {
+                           return entry.first < index;
+                         });
     size = long_size->second;
   }
   const char* const text = (ref & kInExtra) ? extra_.data() : Source.data();
@@ -355,9 +357,9 @@ bool tSqlParser::CutInOneGo() {
       // into ORDER BY (one that begins with a comma is "," itself).
       const std::string_view piece(p + begin, size);
       const int keyword = KeywordUpper(piece, upper);
-      const std::string_view item =
-          keyword >= 0 ? std::string_view(extra_).substr(static_cast<size_t>(keyword), size)
-                       : piece;
+      const std::string_view item = keyword >= 0 ? std::string_view(extra_).substr(
+                                                       static_cast<size_t>(keyword), size)
+                                                 : piece;
       if (after_order && item == "BY") {
         tokens_.back() = MakeRef(kOrderByAt, 8, true);
         last_end = end;

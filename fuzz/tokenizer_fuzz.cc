@@ -72,7 +72,8 @@ void CheckStatements(const qv::tSqlParser& parser) {
     qv::StringList copy;
     copy.Add("left over");
     parser.CopyStatement(s, copy);
-    if (copy.Count() != statement->Count() || parser.StatementTokenCount(s) != copy.Count())
+    if (copy.Count() != statement->Count() ||
+        parser.StatementTokenCount(s) != copy.Count())
       Fail("statement lists differ in length", std::to_string(s));
     for (int t = 0; t < statement->Count(); ++t, ++next) {
       const std::string& token = statement->Get(t);
