@@ -97,10 +97,11 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
   const int n = Parser.StatementCount();
   // Cheap tests first: a batch needs two INSERTs in a row.
   if (first + 1 >= n) return 0;
-  for (int k = first; k <= first + 1; ++k) {
-    const StringList* tokens = Parser.Statement(k);
-    if (!tokens || tokens->Empty() || tokens->Get(0) != "INSERT") return 0;
-  }
+  // Read from the script's tokens in place: no list is made per statement.
+  auto is_insert = [this](int k) {
+    return Parser.StatementTokenCount(k) > 0 && Parser.StatementToken(k, 0) == "INSERT";
+  };
+  if (!is_insert(first) || !is_insert(first + 1)) return 0;
 
   // What each statement of the batch gives.
   struct Done {
@@ -117,7 +118,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     auto statement_grid = [&](int k) {
       auto grid = std::make_unique<TStrGrid>();
       grid->DataBasePath = DataBasePath;
-      grid->Parser.Assign(*Parser.Statement(k));
+      Parser.CopyStatement(k, grid->Parser);
       grid->Parser.JoinCommaLists();
       grid->Parser.StripParens();
       return grid;
@@ -157,8 +158,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     std::string block, probe;
     for (int k = first;
          k < n && k - first < kMostStatements && records.size() < kMostRecordBytes; ++k) {
-      const StringList* tokens = Parser.Statement(k);
-      if (!tokens || tokens->Empty() || tokens->Get(0) != "INSERT") break;
+      if (!is_insert(k)) break;
       auto grid = statement_grid(k);
       if (grid->Parser.Count() <= 2 || UpperCase(grid->Parser.Get(2)) != name) break;
       grid->TableFile = table_file;
