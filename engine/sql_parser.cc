@@ -117,12 +117,40 @@ void ForEachDelimiterPiece(std::string_view token, const ByteKinds& kinds, Emit 
   }
 }
 
-// Where `upper` first occurs in the keyword list, or -1 when it is no
-// piece of it. The list is short, so a search of it costs less than
-// building (at every start of a program) and probing a set of its eleven
-// thousand pieces.
+// The keyword list holds the letters A to Z and commas: 27 codes.
+constexpr int ListCode(char c) {
+  return c == ',' ? 26 : c - 'A';
+}
+
+// Where each pair of codes first occurs in the keyword list, or -1; a
+// single code counts as a pair with itself as first and -1 as second
+// (index 27). Computed by the compiler, so it costs nothing at start.
+struct FirstPairs {
+  int16_t at[27][28] = {};
+  constexpr FirstPairs() {
+    for (auto& row : at)
+      for (auto& cell : row) cell = -1;
+    const std::string_view list(kKeywordList);
+    for (size_t i = list.size(); i-- > 0;) {
+      const int a = ListCode(list[i]);
+      at[a][27] = static_cast<int16_t>(i);
+      if (i + 1 < list.size()) at[a][ListCode(list[i + 1])] = static_cast<int16_t>(i);
+    }
+  }
+};
+constexpr FirstPairs kFirstPairs;
+
+// Where `upper` (letters A to Z and commas only, not empty) first occurs
+// in the keyword list, or -1 when it is no piece of it. The list is
+// short: a search of it from where the first two bytes of `upper` first
+// occur costs less than building (at every start of a program) and
+// probing a set of its eleven thousand pieces, and most words that are no
+// piece fail on their first two bytes.
 int KeywordPieceAt(std::string_view upper) {
-  const size_t at = std::string_view(kKeywordList).find(upper);
+  const int second = upper.size() > 1 ? ListCode(upper[1]) : 27;
+  const int from = kFirstPairs.at[ListCode(upper[0])][second];
+  if (from < 0) return -1;
+  const size_t at = std::string_view(kKeywordList).find(upper, static_cast<size_t>(from));
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
