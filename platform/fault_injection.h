@@ -103,6 +103,23 @@ inline ssize_t Write(int fd, const void* buf, size_t n) {
   while (put < 0 && errno == EINTR);
   return put;
 }
+// A write made on another thread is counted, and made to fail or not,
+// where it is handed over, as a flush is (see FlushAsked): WriteAsked()
+// gives the errno the write is to fail with, 0 for none, and WriteDecided()
+// is the call the other thread makes.
+inline int WriteAsked() {
+  return FailNow(Op::kWrite) ? errno : 0;
+}
+inline ssize_t WriteDecided(int fd, const void* buf, size_t n, int injected) {
+  if (injected) {
+    errno = injected;
+    return -1;
+  }
+  ssize_t put;
+  do put = ::write(fd, buf, n);
+  while (put < 0 && errno == EINTR);
+  return put;
+}
 // The descriptor is released even when the close is made to fail, as the
 // kernel releases it when a real close reports an error.
 inline int Close(int fd) {
@@ -121,6 +138,15 @@ inline int Sync(int fd) {
 // Starts writing back a range of a file's pages without waiting for them.
 inline int WriteBack(int fd, off_t from, off_t length) {
   if (FailNow(Op::kWriteBack)) return -1;
+  return ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+// The same, decided where it is asked for (WriteBackAsked, true when it is
+// to fail) and made on another thread.
+inline bool WriteBackAsked() {
+  return FailNow(Op::kWriteBack);
+}
+inline int WriteBackDecided(int fd, off_t from, off_t length, bool fail) {
+  if (fail) return -1;
   return ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
 }
 // A flush made on another thread (fdatasync) is counted, and made to fail

@@ -14,6 +14,7 @@
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
+#include "platform/write_behind.h"
 
 namespace qv {
 
@@ -276,13 +277,85 @@ TextWriter::TextWriter(const std::string& path) : path_(path) {
 
 TextWriter::~TextWriter() {
   if (source_) source_->target_ = nullptr;
-  flush_.reset();  // before the descriptor goes
+  behind_.reset();  // before the flushes it asks for, and the descriptor
+  flush_.reset();   // before the descriptor goes
   if (fd_ >= 0) fault::Close(fd_);
 }
 
 void TextWriter::Flush() {
+  if (behind_) {
+    HandOver();
+    return;
+  }
   Put(buffer_.data(), buffer_.size());
   buffer_.clear();
+}
+
+void TextWriter::FlushFull() {
+  // A file that fills its buffer is a long one: from now on the buffers
+  // are written from a thread of their own while the next one fills. A
+  // thread not had leaves the writes here.
+  if (!behind_) {
+    try {
+      behind_ = std::make_unique<WriteBehind>(fd_);
+    } catch (const std::exception&) {
+      errno = 0;
+    }
+  }
+  Flush();
+}
+
+void TextWriter::HandOver() {
+  if (buffer_.empty()) return;
+  written_ += buffer_.size();
+  WriteBehind::After after;
+  // As in Put: the write-back of what piled up starts after its bytes,
+  // and a flush follows.
+  if (written_ - kicked_ >= FlushInterval()) {
+    after.write_back = true;
+    after.write_back_fails = fault::WriteBackAsked();
+    after.from = static_cast<off_t>(kicked_);
+    after.length = static_cast<off_t>(written_ - kicked_);
+    kicked_ = written_;
+    after.flush_injected = fault::FlushAsked();
+    if (!flush_) {
+      try {
+        flush_ = std::make_unique<BackgroundFlush>(fd_);
+      } catch (const std::exception&) {
+        // Without a thread of its own the flush is made once the writes
+        // are done, as the closing Sync() makes it.
+      }
+    }
+    after.flush = flush_.get();
+  }
+  // A write decided here to fail fails here, as it would without the
+  // thread; one the file system fails is learnt of at the next hand-over.
+  if (const int injected = fault::WriteAsked()) {
+    failed_ = true;
+    errno = injected;
+    Fail("Cannot write", path_);
+  }
+  if (const int error = behind_->HandOver(buffer_, after)) {
+    failed_ = true;
+    errno = error;
+    Fail("Cannot write", path_);
+  }
+  if (const int error = flush_ ? flush_->Error() : 0) {
+    failed_ = true;
+    errno = error;
+    Fail("Cannot write", path_);
+  }
+}
+
+void TextWriter::FinishWrites() {
+  if (!behind_) return;
+  const int error = behind_->Wait();
+  behind_.reset();
+  if (error) {
+    failed_ = true;
+    errno = error;
+    Fail("Cannot write", path_);
+  }
 }
 
 void TextWriter::CheckWritable() const {
@@ -352,7 +425,7 @@ void TextWriter::WriteLine(std::string_view line) {
   TakeKept();
   buffer_.append(line);
   buffer_.append("\r\n", 2);
-  if (buffer_.size() >= kBufferSize) Flush();
+  if (buffer_.size() >= kBufferSize) FlushFull();
 }
 
 void TextWriter::WriteRaw(std::string_view bytes) {
@@ -363,13 +436,17 @@ void TextWriter::WriteRaw(std::string_view bytes) {
 
 void TextWriter::Append(std::string_view bytes) {
   CheckWritable();
-  if (bytes.size() >= kDirectWrite) {
+  // Without a thread writing behind, large stretches go to the file system
+  // straight from where they are; with one, they are copied into the
+  // buffer, which costs less than a write the thread would wait for.
+  if (bytes.size() >= kDirectWrite && !behind_) {
     Flush();
     Put(bytes.data(), bytes.size());
+    if (written_ >= kBufferSize) FlushFull();
     return;
   }
   buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) Flush();
+  if (buffer_.size() >= kBufferSize) FlushFull();
 }
 
 void TextWriter::AppendLines(std::string_view text) {
@@ -386,7 +463,7 @@ void TextWriter::AppendLines(std::string_view text) {
     }
     buffer_.append(line);
     buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (buffer_.size() >= kBufferSize) FlushFull();
     text.remove_prefix(next);
   }
 }
@@ -395,6 +472,7 @@ void TextWriter::Sync() {
   CheckWritable();
   TakeKept();
   Flush();
+  FinishWrites();
   FinishFlushes();
   errno = 0;
   // After a failed fsync the file system may have dropped the bytes it
@@ -407,6 +485,7 @@ void TextWriter::Sync() {
 
 void TextWriter::Close() {
   if (failed_) {
+    behind_.reset();
     flush_.reset();
     if (fd_ >= 0) fault::Close(std::exchange(fd_, -1));
     CheckWritable();
@@ -416,8 +495,10 @@ void TextWriter::Close() {
   try {
     TakeKept();
     Flush();
+    FinishWrites();
     FinishFlushes();
   } catch (...) {
+    behind_.reset();
     flush_.reset();
     failed_ = true;
     fd_ = -1;

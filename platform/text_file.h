@@ -20,7 +20,10 @@
 // interval (8 MiB) the writer starts their write-back and has a thread of
 // its own flush the file (BackgroundFlush), so that the closing Sync()
 // waits only for the last stretch. A flush that fails fails the writer as
-// a failing Sync() does.
+// a failing Sync() does. From its first full buffer on, a writer also has
+// its buffers written by a thread of its own (WriteBehind) while it fills
+// the next; a write that fails there raises at the next buffer handed
+// over, or at Sync() or Close() at the latest.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,7 @@ namespace qv {
 
 class BackgroundFlush;
 class TextWriter;
+class WriteBehind;
 
 // How many bytes a writer hands to the file system between two flushes
 // (8 MiB unless set; at least 1). Tests make it small so that short files
@@ -201,7 +205,16 @@ class TextWriter {
   // `text` as lines (ended by LF, one CR before it dropped), each written
   // with CR LF.
   void AppendLines(std::string_view text);
+  // Writes out the buffer: here, or handed to the thread writing behind.
   void Flush();
+  // The same for a full buffer, which starts the thread writing behind.
+  void FlushFull();
+  // Hands the buffer to the thread writing behind, with the write-back and
+  // flush that are due after it; raises when an earlier write failed.
+  void HandOver();
+  // Waits for the thread writing behind; raises, failing the writer, when
+  // one of its writes failed.
+  void FinishWrites();
   void Put(const char* data, size_t size);
   std::string path_;
   int fd_ = -1;
@@ -214,6 +227,8 @@ class TextWriter {
   TextReader* source_ = nullptr;
   // Flushes the file while it is written, from the first flush interval on.
   std::unique_ptr<BackgroundFlush> flush_;
+  // Writes the buffers of a long file, from the first full one on.
+  std::unique_ptr<WriteBehind> behind_;
   // Waits for the background flushes; raises, failing the writer, when one
   // of them failed.
   void FinishFlushes();

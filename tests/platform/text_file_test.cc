@@ -179,6 +179,25 @@ TEST_F(TextFileTest, FullDiskIsReportedNotSwallowed) {
   TextWriter out("/dev/full");
   out.WriteLine("data");
   EXPECT_THROW(out.Close(), InOutError);
+
+  // A long file's buffers are written by a thread of the writer's own: a
+  // write that fails there still fails the writer, by the next buffer
+  // handed over or at the sync at the latest, and never lets it report
+  // success.
+  for (const bool sync : {false, true}) {
+    TextWriter long_file("/dev/full");
+    const std::string line(100, 'x');
+    try {
+      for (int i = 0; i < 20000; ++i) long_file.WriteLine(line);
+      if (sync) long_file.Sync();
+      ADD_FAILURE() << "the failed writes were not reported, sync " << sync;
+    } catch (const InOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_THROW(long_file.WriteLine("more"), InOutError);
+    EXPECT_THROW(long_file.Close(), InOutError);
+  }
 }
 
 TEST_F(TextFileTest, RenameAndDeleteReportSuccess) {

@@ -1,0 +1,71 @@
+// Writes a file's bytes from a thread of its own, in the order they are
+// handed over, so that the thread filling the next buffer does not wait
+// while the file system copies the last one. One hand-over is written at a
+// time; the next waits until it is done, so at most two buffers are held.
+//
+// After its bytes, a hand-over may start their write-back and ask the
+// file's BackgroundFlush for a flush, so that these follow the bytes they
+// are for. The fault injection decisions for them are made on the handing
+// thread, which keeps the count of operations the same from run to run;
+// the writer decides its own writes' there too, and fails at once.
+//
+// A write that fails is never forgotten: the first error is kept, nothing
+// handed over after it is written, and the writer learns of it at its next
+// hand-over or when it waits, and fails as the write itself would have.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qv {
+
+class BackgroundFlush;
+
+class WriteBehind {
+ public:
+  // What follows the bytes of one hand-over.
+  struct After {
+    bool write_back = false;  // start the write-back of [from, from + length)
+    bool write_back_fails = false;
+    off_t from = 0;
+    off_t length = 0;
+    BackgroundFlush* flush = nullptr;  // then ask it for a flush
+    int flush_injected = 0;
+  };
+
+  // Writes to `fd`, which must stay open until Wait() or the destructor.
+  explicit WriteBehind(int fd);
+  // Waits for the write under way, dropping its result.
+  ~WriteBehind();
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Waits until the last hand-over is written, then takes `bytes` to be
+  // written next, giving back in `bytes` an empty buffer (the one last
+  // written, so its room is used again). Returns the errno of the first
+  // write that failed so far, 0 when none has.
+  int HandOver(std::string& bytes, const After& after);
+  // Waits until everything handed over is written; returns the errno of
+  // the first write that failed, 0 when none has.
+  int Wait();
+
+ private:
+  void Loop();
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string pending_;  // being written, or to be
+  std::string spare_;    // written, given back at the next hand-over
+  bool busy_ = false;
+  After after_;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is set
+};
+
+}  // namespace qv
