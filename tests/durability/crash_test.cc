@@ -1,5 +1,5 @@
-// Each change (UPDATE, INSERT and DELETE of a big table, CREATE TABLE and
-// DROP TABLE) run by the command-line runner, killed (SIGKILL) at random
+// Each change (UPDATE, INSERT, a run of INSERTs and DELETE of a big table,
+// CREATE TABLE and DROP TABLE) run by the command-line runner, killed (SIGKILL) at random
 // moments spread over its run time: after every kill the table file is
 // byte for byte the old one or the new one (for CREATE and DROP: absent
 // or whole), no record is lost, and the next change of the table leaves
@@ -171,13 +171,16 @@ int ScratchFiles(const std::string& folder) {
   return found;
 }
 
-// A change to kill: its script, the table file it changes, and whether
-// the big table is that file before it (else there is none).
+// A change to kill: its script, the table file it changes, whether the
+// big table is that file before it (else there is none), and whether the
+// backup it leaves is the old table (a run of INSERTs, made in one pass,
+// leaves the table before its last INSERT).
 struct Change {
   const char* name;
   std::string sql;
   std::string table;
   bool big_table_before;
+  bool backs_up_old_table = true;
 };
 
 void PrintTo(const Change& change, std::ostream* os) {
@@ -215,9 +218,10 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
   const auto run_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   const std::string new_table = state();
+  const std::string new_backup = ReadFile(backup);
   ASSERT_NE(new_table, old_table);
-  if (change.big_table_before) {
-    ASSERT_EQ(ReadFile(backup) == old_table, true);
+  if (change.big_table_before && change.backs_up_old_table) {
+    ASSERT_EQ(new_backup == old_table, true);
   }
 
   unsigned seed = std::random_device{}();
@@ -253,9 +257,10 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
     old_after += is_old;
     new_after += is_new;
     // Once the new table (or, after DROP, none) has taken the old one's
-    // place, the old one is the backup.
+    // place, the backup is the one a run to the end leaves: the old table
+    // unless the change is a run of INSERTs.
     if (is_new && change.big_table_before) {
-      EXPECT_EQ(ReadFile(backup) == old_table, true) << where;
+      EXPECT_EQ(ReadFile(backup) == new_backup, true) << where;
     }
     if (!is_old && !is_new) records_lost += old_records;
     scratch_left += ScratchFiles(db.Path());
@@ -293,6 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"Update", "UPDATE big SET city = 'Zed' WHERE age < 50", "big.xml", true},
         Change{"Insert", "INSERT INTO big (name, age, city) VALUES ('New', 7, 'Zed')",
                "big.xml", true},
+        Change{"InsertRun",
+               "INSERT INTO big (name, age, city) VALUES ('New', 7, 'Zed');"
+               "INSERT INTO big (name, age, city) VALUES ('Newer', 8, 'Zed');"
+               "INSERT INTO big (name, age, city) VALUES ('Newest', 9, 'Zed')",
+               "big.xml", true, false},
         Change{"Delete", "DELETE FROM big WHERE age < 50", "big.xml", true},
         Change{"Create", "CREATE TABLE pets (id INT AUTO_INCREMENT, name TEXT)",
                "pets.xml", false},
