@@ -85,11 +85,13 @@ class tSqlParser : public StringList {
 
   CharSet Blanks;
   CharSet Delimiters;
-  std::string Source;
   // One per statement, filled by Parse (see StatementSpan).
   std::vector<TextSpan> StatementSpans;
 
  private:
+  // The script's text with its comments taken out (by StripComments),
+  // which most tokens point into: only the passes change it.
+  std::string Source;
   // A token of the script in 64 bits: its size in the top 24, below them
   // a bit that tells whether its text lies in extra_ (else in Source), and
   // in the low 39 bits where it begins there. A size that does not fit is
