@@ -28,11 +28,16 @@ int BackgroundFlush::Error() {
   return error_;
 }
 
-int BackgroundFlush::Finish() {
+int BackgroundFlush::Finish(bool leave_pending) {
   if (thread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
+      if (leave_pending && pending_) {
+        if (pending_injected_ && !error_) error_ = pending_injected_;
+        pending_ = false;
+        pending_injected_ = 0;
+      }
     }
     wake_.notify_one();
     thread_.join();

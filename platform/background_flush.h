@@ -32,8 +32,11 @@ class BackgroundFlush {
   // does not wait.
   int Error();
   // Runs the flushes asked for and not yet made, stops the thread and
-  // returns Error().
-  int Finish();
+  // returns Error(). With `leave_pending`, a flush asked for and not yet
+  // begun is not made: the caller's own fsync, which follows, puts the
+  // same bytes on disk, one wait sooner. (One that fault injection made to
+  // fail still fails.)
+  int Finish(bool leave_pending = false);
 
  private:
   void Loop();

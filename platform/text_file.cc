@@ -409,9 +409,9 @@ void TextWriter::Put(const char* data, size_t size) {
   }
 }
 
-void TextWriter::FinishFlushes() {
+void TextWriter::FinishFlushes(bool syncing) {
   if (!flush_) return;
-  const int error = flush_->Finish();
+  const int error = flush_->Finish(syncing);
   flush_.reset();
   if (error) {
     failed_ = true;
@@ -473,7 +473,7 @@ void TextWriter::Sync() {
   TakeKept();
   Flush();
   FinishWrites();
-  FinishFlushes();
+  FinishFlushes(true);
   errno = 0;
   // After a failed fsync the file system may have dropped the bytes it
   // could not write and a second one succeed: the writer stays failed.

@@ -230,8 +230,9 @@ class TextWriter {
   // Writes the buffers of a long file, from the first full one on.
   std::unique_ptr<WriteBehind> behind_;
   // Waits for the background flushes; raises, failing the writer, when one
-  // of them failed.
-  void FinishFlushes();
+  // of them failed. When `syncing`, the fsync that follows makes a flush
+  // asked for and not yet begun.
+  void FinishFlushes(bool syncing = false);
 };
 
 }  // namespace qv
