@@ -69,6 +69,21 @@ BENCHMARK(BM_TokenizeScript)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// The mixed script followed by a value that holds one double quote, which
+// JoinQuoted joins with the tokens after it into one phrase: the rest of
+// the script costs what it costs without it.
+void BM_TokenizeScriptWithPhrase(benchmark::State& state) {
+  const std::string script = MixedScript(size_t(state.range(0)) << 20) +
+                             "INSERT INTO pipes VALUES ('5\" pipe', \"steel\");";
+  for (auto _ : state) {
+    qv::tSqlParser parser;
+    parser.Parse(script);
+    benchmark::DoNotOptimize(parser.StatementCount());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
+}
+BENCHMARK(BM_TokenizeScriptWithPhrase)->Arg(10)->Unit(benchmark::kMillisecond);
+
 // Parse and then a copy of each statement's tokens into a list of its
 // own, the way the script runner hands every statement to its grid: all
 // the tokenizing a run of the script costs.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/errors.h"
@@ -67,6 +68,24 @@ size_t FirstCut(std::string_view token, const ByteKinds& kinds) {
   return std::string_view::npos;
 }
 
+// Where the token that begins at `i` (no blank) of the n bytes at `p`
+// ends, cut at blanks as SplitTokens defines it.
+size_t BlankTokenEnd(const char* p, size_t n, size_t i, const ByteKinds& kinds) {
+  while (i < n) {
+    const char c = p[i];
+    const uint8_t kind = kinds(c);
+    if (kind & kBlank) break;
+    ++i;
+    if (kind & kQuote) {
+      // Blanks up to the same quote character stay in the token; a
+      // quote left open runs to the end of the text.
+      const void* close = std::memchr(p + i, c, n - i);
+      i = close ? size_t(static_cast<const char*>(close) - p) + 1 : n;
+    }
+  }
+  return i;
+}
+
 // Calls `emit` with each token of `text` cut at blanks, as SplitTokens
 // defines them. A token is always a stretch of the text itself (only the
 // blanks between tokens are dropped), so it is handed over as a view.
@@ -79,18 +98,7 @@ void ForEachBlankToken(std::string_view text, const ByteKinds& kinds, Emit emit)
     while (i < n && (kinds(p[i]) & kBlank)) ++i;
     if (i == n) break;
     const size_t start = i;
-    while (i < n) {
-      const char c = p[i];
-      const uint8_t kind = kinds(c);
-      if (kind & kBlank) break;
-      ++i;
-      if (kind & kQuote) {
-        // Blanks up to the same quote character stay in the token; a
-        // quote left open runs to the end of the text.
-        const void* close = std::memchr(p + i, c, n - i);
-        i = close ? size_t(static_cast<const char*>(close) - p) + 1 : n;
-      }
-    }
+    i = BlankTokenEnd(p, n, i, kinds);
     emit(text.substr(start, i - start));
   }
 }
@@ -348,14 +356,15 @@ std::size_t tSqlParser::ScriptEnd(std::size_t source_offset) const {
   return source_offset + (at == comments_.begin() ? 0 : std::prev(at)->second);
 }
 
-// SplitTokens, SplitDelimiters, the removal of a last ";", UpperKeywords,
-// MergeOrderBy and SplitStatements in one walk over Source, which holds
-// exactly when no blank-separated token holds a single double quote (then
-// JoinQuoted changes nothing). Cutting at blanks and at delimiters goes
-// together because a delimiter cuts a token wherever it stands, inside
-// quotes too, unless the piece it would cut begins with a double quote;
-// a piece that does is kept whole up to the blank that ends its token.
-// Each piece is upper-cased and merged as it comes, from what came before.
+// SplitTokens, JoinQuoted, SplitDelimiters, the removal of a last ";",
+// UpperKeywords, MergeOrderBy and SplitStatements in one walk over Source.
+// Cutting at blanks and at delimiters goes together because a delimiter
+// cuts a token wherever it stands, inside quotes too, unless the piece it
+// would cut begins with a double quote; a piece that does is kept whole up
+// to the blank that ends its token. Each piece is upper-cased and merged
+// as it comes, from what came before. A token with a single double quote
+// opens a phrase: what its pieces did is undone, and the phrase, joined in
+// extra_, is cut at delimiters in its place.
 bool tSqlParser::CutInOneGo() {
   const ByteKinds kinds(Blanks, Delimiters);
   // Quote characters that are blanks or delimiters keep the passes apart.
@@ -365,67 +374,133 @@ bool tSqlParser::CutInOneGo() {
   // A usual script has a token every four bytes or more; one that has more
   // grows the list as it goes.
   tokens_.reserve(n / 4 + 16);
+  // Only a script with a double quote can open a phrase; then the walk's
+  // state is saved before each token, to go back to.
+  const bool phrases = std::memchr(p, '"', n) != nullptr;
   std::string upper;
-  bool after_order = false;  // the token before is ORDER
-  bool merged = false;       // the first ORDER BY is one token
-  bool open = false;         // the statement being read has a token
-  std::size_t first_begin = 0, last_end = 0, semicolon_end = 0;
-  bool semicolon = false;  // a ";" came before
-  auto ref = [this](std::size_t begin, std::size_t size) {
-    // Parse made sure that `begin` fits.
-    return size < kLongSize ? (uint64_t{size} << kSizeShift) | uint64_t{begin}
-                            : MakeRef(begin, size, false);
+  struct Walk {
+    bool after_order = false;  // the token before is ORDER
+    bool merged = false;       // the first ORDER BY is one token
+    bool open = false;         // the statement being read has a token
+    bool semicolon = false;    // a ";" came before
+    std::size_t first_begin = 0, last_end = 0, semicolon_end = 0;  // in Source
+  } walk, saved;
+  std::size_t saved_tokens = 0, saved_long = 0, saved_ends = 0, saved_spans = 0;
+  TokenRef saved_last = 0;  // the token before, which a BY may merge into
+  auto ref = [this](std::size_t at, std::size_t size, bool extra) {
+    // Parse made sure that `at` fits.
+    return size < kLongSize
+               ? (uint64_t{size} << kSizeShift) | (extra ? kInExtra : 0) | uint64_t{at}
+               : MakeRef(at, size, extra);
   };
-  auto add = [&](std::size_t begin, std::size_t end) {
-    const std::size_t size = end - begin;
-    const char first = p[begin];
+  // Adds the piece `text`, which lies at `at` in Source or in extra_, and
+  // came from bytes [begin, end) of Source.
+  auto add = [&](auto in_extra, std::size_t at, std::size_t size, std::size_t begin,
+                 std::size_t end) {
+    constexpr bool extra = decltype(in_extra)::value;
+    const std::string_view text((extra ? extra_.data() : p) + at, size);
+    const char first = text[0];
     const char lead = static_cast<char>(first | 0x20);
     if (lead >= 'a' && lead <= 'z') {
       // Only a piece that begins with a letter can be a keyword or merge
       // into ORDER BY (one that begins with a comma is "," itself).
-      const std::string_view piece(p + begin, size);
-      const int keyword = KeywordUpper(piece, upper);
+      const int keyword = KeywordUpper(text, upper);
       const std::string_view item = keyword >= 0 ? std::string_view(extra_).substr(
                                                        static_cast<size_t>(keyword), size)
-                                                 : piece;
-      if (after_order && item == "BY") {
+                                                 : text;
+      if (walk.after_order && item == "BY") {
         tokens_.back() = MakeRef(kOrderByAt, 8, true);
-        last_end = end;
-        after_order = false;
-        merged = true;
+        walk.last_end = end;
+        walk.after_order = false;
+        walk.merged = true;
         return;
       }
-      after_order = !merged && item == "ORDER";
+      walk.after_order = !walk.merged && item == "ORDER";
       tokens_.push_back(keyword >= 0 ? MakeRef(static_cast<size_t>(keyword), size, true)
-                                     : ref(begin, size));
+                                     : ref(at, size, extra));
     } else {
-      after_order = false;
-      tokens_.push_back(ref(begin, size));
+      walk.after_order = false;
+      tokens_.push_back(ref(at, size, extra));
       if (size == 1 && first == ';') {
         ends_.push_back(TokenCount() - 1);
-        if (open) {
-          StatementSpans.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+        if (walk.open) {
+          StatementSpans.push_back(
+              {ScriptBegin(walk.first_begin), ScriptEnd(walk.last_end)});
         } else {
-          const std::size_t at = semicolon ? ScriptEnd(semicolon_end) : 0;
-          StatementSpans.push_back({at, at});
+          const std::size_t empty = walk.semicolon ? ScriptEnd(walk.semicolon_end) : 0;
+          StatementSpans.push_back({empty, empty});
         }
-        open = false;
-        semicolon = true;
-        semicolon_end = end;
+        walk.open = false;
+        walk.semicolon = true;
+        walk.semicolon_end = end;
         return;
       }
     }
-    if (!open) {
-      first_begin = begin;
-      open = true;
+    if (!walk.open) {
+      walk.first_begin = begin;
+      walk.open = true;
     }
-    last_end = end;
+    walk.last_end = end;
+  };
+  auto add_source = [&](std::size_t begin, std::size_t end) {
+    add(std::false_type{}, begin, end - begin, begin, end);
+  };
+  // A phrase: the token [token, i) and the ones after it up to one that
+  // holds a double quote, joined by single blanks in extra_ and cut at
+  // delimiters. Returns where the walk goes on, or more than n when the
+  // phrase is never closed: it is dropped with all its tokens, up to the
+  // end of the script.
+  std::vector<Part> parts;  // of a phrase: offset in it, place in Source
+  auto join_phrase = [&](std::size_t token, std::size_t i) {
+    const std::size_t phrase_at = extra_.size();
+    parts.assign(1, {0, token});
+    extra_.append(p + token, i - token);
+    bool closed = false;
+    while (!closed) {
+      while (i < n && (kinds(p[i]) & kBlank)) ++i;
+      if (i == n) break;
+      const std::size_t begin = i;
+      i = BlankTokenEnd(p, n, i, kinds);
+      extra_ += ' ';
+      parts.push_back({extra_.size() - phrase_at, begin});
+      extra_.append(p + begin, i - begin);
+      closed = std::memchr(p + begin, '"', i - begin) != nullptr;
+    }
+    if (!closed) {
+      extra_.resize(phrase_at);
+      return n + 1;
+    }
+    // Where byte `offset` of the phrase lies in Source; a blank put
+    // between two tokens lies just after the first.
+    auto source_at = [&parts](std::size_t offset) {
+      auto after = std::upper_bound(
+          parts.begin(), parts.end(), offset,
+          [](std::size_t o, const Part& part) { return o < part.first; });
+      const Part& part = *std::prev(after);
+      return part.second + (offset - part.first);
+    };
+    const std::string_view phrase = std::string_view(extra_).substr(phrase_at);
+    ForEachDelimiterPiece(phrase, kinds, [&](std::string_view text) {
+      const auto offset = static_cast<std::size_t>(text.data() - phrase.data());
+      add(std::true_type{}, phrase_at + offset, text.size(), source_at(offset),
+          source_at(offset + text.size()));
+    });
+    return i;
   };
   std::size_t i = 0;
   for (;;) {
     while (i < n && (kinds(p[i]) & kBlank)) ++i;
     if (i == n) break;
     // A token: up to a blank outside quotes, or to the end of the text.
+    const std::size_t token = i;
+    if (phrases) {
+      saved = walk;
+      saved_tokens = tokens_.size();
+      if (saved_tokens > 0) saved_last = tokens_.back();
+      saved_long = long_sizes_.size();
+      saved_ends = ends_.size();
+      saved_spans = StatementSpans.size();
+    }
     std::size_t piece = i;
     int double_quotes = 0;
     char quote = 0;
@@ -445,23 +520,26 @@ bool tSqlParser::CutInOneGo() {
       } else if ((kind & kBlank) && quote == 0) {
         break;
       } else {  // a delimiter that cuts
-        if (i > piece) add(piece, i);
-        add(i, i + 1);
+        if (i > piece) add_source(piece, i);
+        add_source(i, i + 1);
         piece = i + 1;
         if (piece < n && p[piece] == '"') cut = false;
       }
       ++i;
       stop = (quote == 0 ? kBlank : 0) | kQuote | (cut ? kDelimiter : 0);
     }
-    if (i > piece) add(piece, i);
-    if (double_quotes == 1) {
-      // A phrase for JoinQuoted: the passes run one by one instead.
-      tokens_.clear();
-      long_sizes_.clear();
-      ends_.clear();
-      StatementSpans.clear();
-      return false;
-    }
+    if (i > piece) add_source(piece, i);
+    if (double_quotes != 1) continue;
+
+    // What the pieces of this token did is undone: it opens a phrase.
+    walk = saved;
+    tokens_.resize(saved_tokens);
+    if (saved_tokens > 0) tokens_.back() = saved_last;
+    long_sizes_.resize(saved_long);
+    ends_.resize(saved_ends);
+    StatementSpans.resize(saved_spans);
+    i = join_phrase(token, i);
+    if (i > n) break;  // never closed
   }
   // A script usually ends with ";"; without this the last statement would
   // be followed by an empty one. Only one is taken away; a script of just
@@ -471,10 +549,10 @@ bool tSqlParser::CutInOneGo() {
     ends_.pop_back();
     if (tokens_.empty()) StatementSpans.clear();
   } else if (!tokens_.empty()) {
-    if (open) {
-      StatementSpans.push_back({ScriptBegin(first_begin), ScriptEnd(last_end)});
+    if (walk.open) {
+      StatementSpans.push_back({ScriptBegin(walk.first_begin), ScriptEnd(walk.last_end)});
     } else {
-      const std::size_t at = ScriptEnd(semicolon_end);
+      const std::size_t at = ScriptEnd(walk.semicolon_end);
       StatementSpans.push_back({at, at});
     }
   }

@@ -233,6 +233,20 @@ TEST(SqlParserParse, EmptySetsGetTheirDefaultsOthersAreKept) {
   EXPECT_EQ(ScriptTokens(commas_only), (Tokens{"x=1", ",", "Y"}));
 }
 
+// A quote character that is also a delimiter keeps the passes apart, so
+// Parse takes them one by one; the tokens, statements and spans come out
+// as the passes define them.
+TEST(SqlParserParse, AQuoteThatIsADelimiterTakesThePassesOneByOne) {
+  tSqlParser parser;
+  parser.Delimiters = CharSet::Of("()*+,-./:;<=>'");
+  parser.Parse("SELECT 'a b';x # end");
+  EXPECT_EQ(ScriptTokens(parser), (Tokens{"SELECT", "'", "a b", "'", ";", "x"}));
+  EXPECT_EQ(StatementsOf(parser),
+            (std::vector<Tokens>{{"SELECT", "'", "a b", "'"}, {"x"}}));
+  EXPECT_EQ(parser.StatementSpans, (std::vector<TextSpan>{{0, 12}, {13, 14}}));
+  EXPECT_EQ(parser.Count(), 0);
+}
+
 // ---- Reshaping for the executors ------------------------------------------
 
 TEST(SqlParserReshape, WorkedStatementsAsTheExecutorsSeeThem) {
