@@ -227,8 +227,9 @@ void tSqlParser::Parse(const std::string& script) {
   origins_.clear();
   parts_.clear();
   StripComments();
-  // The usual script has no phrase for JoinQuoted to join; then all the
-  // passes are done in one walk, straight into the tokens.
+  // All the passes are done in one walk, straight into the tokens, unless
+  // a quote character is a blank or a delimiter: then one by one, on the
+  // items.
   if (!CutInOneGo()) {
     SplitTokens();
     JoinQuoted();

@@ -115,9 +115,8 @@ class tSqlParser : public StringList {
   using Part = std::pair<std::size_t, std::size_t>;
 
   // Every pass from SplitTokens to SplitStatements in one walk over
-  // Source, when JoinQuoted would change nothing. Returns false, with no
-  // tokens kept, when it would (or when a quote character is a blank or a
-  // delimiter).
+  // Source. Returns false, with no tokens kept, when a quote character is
+  // a blank or a delimiter: the passes then no longer go together.
   bool CutInOneGo();
   // Where byte `offset` of item `origin` lies in Source.
   std::size_t SourceOffset(const ItemOrigin& origin, std::size_t offset) const;
