@@ -225,9 +225,10 @@ class FaultSweep {
     return found;
   }
 
-  void FailAt(const SweepStatement& s, int64_t k, bool sticky,
-              const std::optional<std::string>& before,
-              const std::optional<std::string>& after, SweepFigures& figures) const {
+  // Runs `s` from its start with operation k (and with `sticky` every
+  // later one) failing; `where` names the run for the test's messages.
+  SweepOutcome RunFailing(const SweepStatement& s, int64_t k, bool sticky,
+                          std::string& where) const {
     Reset(s);
     SweepOutcome outcome;
     {
@@ -237,9 +238,17 @@ class FaultSweep {
       fault::Stop();
       EXPECT_GE(fault::Failed(), 1);
     }
-    const std::string where = s.sql + " with operation " + std::to_string(k) + " (" +
-                              fault::OpName(fault::FirstFailed()) + ")" +
-                              (sticky ? " and all later ones" : "") + " failing";
+    where = s.sql + " with operation " + std::to_string(k) + " (" +
+            fault::OpName(fault::FirstFailed()) + ")" +
+            (sticky ? " and all later ones" : "") + " failing";
+    return outcome;
+  }
+
+  void FailAt(const SweepStatement& s, int64_t k, bool sticky,
+              const std::optional<std::string>& before,
+              const std::optional<std::string>& after, SweepFigures& figures) const {
+    std::string where;
+    const SweepOutcome outcome = RunFailing(s, k, sticky, where);
     const std::optional<std::string> expected = outcome.success ? after : before;
     const std::optional<std::string> state = File(s.table);
     EXPECT_EQ(state, expected) << where;
@@ -274,18 +283,8 @@ class FaultSweep {
   // the backup is a table some of the statements left (or the older one).
   void FailScriptAt(const SweepStatement& s, int64_t k, bool sticky,
                     SweepFigures& figures) const {
-    Reset(s);
-    SweepOutcome outcome;
-    {
-      fault::Scope scope;
-      fault::FailAt(k, sticky);
-      outcome = run_(s.sql);
-      fault::Stop();
-      EXPECT_GE(fault::Failed(), 1);
-    }
-    const std::string where = s.sql + " with operation " + std::to_string(k) + " (" +
-                              fault::OpName(fault::FirstFailed()) + ")" +
-                              (sticky ? " and all later ones" : "") + " failing";
+    std::string where;
+    const SweepOutcome outcome = RunFailing(s, k, sticky, where);
     const size_t all = subset_tables_.size() - 1;
     const std::optional<std::string> state = File(s.table);
     std::optional<size_t> mask;
