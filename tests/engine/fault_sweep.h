@@ -260,17 +260,24 @@ class FaultSweep {
     if (outcome.success && s.table == "people.xml") {
       EXPECT_EQ(backup, Start(s)) << where;
     }
-    if (sticky)
-      figures.scratch_left_sticky += static_cast<int>(ScratchFiles().size());
-    else
-      EXPECT_EQ(ScratchFiles(), std::vector<std::string>{}) << where;
-    (outcome.success ? figures.succeeded : figures.failed)++;
+    CountOutcome(outcome, sticky, where, figures);
     if (outcome.undo_offered) {
       undo_();
       ++figures.undone;
       EXPECT_EQ(File(s.table), before) << where << ", after the undo";
       figures.records_lost += std::max(0, Records(before) - Records(File(s.table)));
     }
+  }
+
+  // No scratch file is left (a disk gone bad may keep one, which is
+  // counted), and the outcome goes into the figures.
+  void CountOutcome(const SweepOutcome& outcome, bool sticky, const std::string& where,
+                    SweepFigures& figures) const {
+    if (sticky)
+      figures.scratch_left_sticky += static_cast<int>(ScratchFiles().size());
+    else
+      EXPECT_EQ(ScratchFiles(), std::vector<std::string>{}) << where;
+    (outcome.success ? figures.succeeded : figures.failed)++;
   }
 
   bool IsSubsetTable(const std::optional<std::string>& table) const {
@@ -311,11 +318,7 @@ class FaultSweep {
       const size_t highest = size_t{1} << (ScriptStatements(s.sql).size() - 1);
       EXPECT_EQ(backup, subset_tables_[all & ~highest]) << where;
     }
-    if (sticky)
-      figures.scratch_left_sticky += static_cast<int>(ScratchFiles().size());
-    else
-      EXPECT_EQ(ScratchFiles(), std::vector<std::string>{}) << where;
-    (outcome.success ? figures.succeeded : figures.failed)++;
+    CountOutcome(outcome, sticky, where, figures);
     if (outcome.undo_offered) {
       undo_();
       ++figures.undone;
