@@ -105,16 +105,13 @@ inline ssize_t Write(int fd, const void* buf, size_t n) {
 }
 // A write made on another thread is counted, and made to fail or not,
 // where it is handed over, as a flush is (see FlushAsked): WriteAsked()
-// gives the errno the write is to fail with, 0 for none, and WriteDecided()
-// is the call the other thread makes.
+// gives the errno the write is to fail with, 0 for none. The handing
+// thread fails at once on an injected failure, so the other thread's call,
+// WriteDecided(), is the plain write.
 inline int WriteAsked() {
   return FailNow(Op::kWrite) ? errno : 0;
 }
-inline ssize_t WriteDecided(int fd, const void* buf, size_t n, int injected) {
-  if (injected) {
-    errno = injected;
-    return -1;
-  }
+inline ssize_t WriteDecided(int fd, const void* buf, size_t n) {
   ssize_t put;
   do put = ::write(fd, buf, n);
   while (put < 0 && errno == EINTR);

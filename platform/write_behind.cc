@@ -53,7 +53,7 @@ void WriteBehind::Loop() {
       size_t left = pending_.size();
       while (left > 0) {
         errno = 0;
-        const ssize_t put = fault::WriteDecided(fd_, data, left, 0);
+        const ssize_t put = fault::WriteDecided(fd_, data, left);
         if (put <= 0) {
           failed = errno ? errno : EIO;
           break;
