@@ -107,6 +107,7 @@ void TQuorvane::InternalOpen() {
   // is logged, so the user learns why there is no result; the index error
   // of a grid without cells (an empty script) stays silent.
   first_failure_.reset();
+  notes_.clear();
   try {
     log_file_->LastError.clear();
     log_file_->StartRun();
@@ -117,13 +118,16 @@ void TQuorvane::InternalOpen() {
     try {
       result_grid_->Execute(Sql);
       first_failure_ = result_grid_->FirstFailure;
+      notes_ = result_grid_->Notes;
     } catch (const ListIndexError& e) {
       first_failure_ = result_grid_->FirstFailure;
+      notes_ = result_grid_->Notes;
       log_file_->LogError(msg::kIncompleteStatement, e.what());
       log_file_->SetStatement(0, "");
       throw;
     } catch (const std::exception& e) {
       first_failure_ = result_grid_->FirstFailure;
+      notes_ = result_grid_->Notes;
       log_file_->LogError(std::string("Error: ") + e.what(), e.what());
       log_file_->SetStatement(0, "");
       throw;

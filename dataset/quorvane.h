@@ -74,6 +74,10 @@ class TQuorvane : public TDataSet {
   // an error ended: its number and where its text lies in Sql. Empty when
   // the run reported no error.
   std::optional<FailedStatement> FirstFailure() const { return first_failure_; }
+  // The notes on the statements of the last run that passed words over
+  // (see engine/statement_notes.h), in script order. They change nothing
+  // of the run's result, messages or files.
+  const std::vector<Note>& Notes() const { return notes_; }
   // The cause lines of the last run, oldest first, without time stamps.
   const std::vector<std::string>& Causes() const { return log_file_->RunCauses(); }
 
@@ -136,6 +140,7 @@ class TQuorvane : public TDataSet {
   std::vector<int32_t> field_offsets_;
   std::unique_ptr<TStrGrid> result_grid_;
   std::optional<FailedStatement> first_failure_;
+  std::vector<Note> notes_;
   StringList field_list_;
   int32_t record_data_size_ = 0;
   int32_t record_buffer_size_ = 0;

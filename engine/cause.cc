@@ -75,9 +75,12 @@ std::string UnknownStatementWord(std::string_view word) {
   if (word.starts_with(kByteOrderMark))
     return "the script begins with a byte-order mark (the bytes EF BB BF) before " +
            Quoted(word.substr(kByteOrderMark.size()));
-  return Quoted(word) +
-         " is not a statement word (the words are SELECT, INSERT, UPDATE, DELETE, "
-         "CREATE and DROP)";
+  std::string reason = Quoted(word) +
+                       " is not a statement word (the words are SELECT, INSERT, UPDATE, "
+                       "DELETE, CREATE and DROP)";
+  // "--" begins a comment elsewhere; the tokenizer cuts it into "-" tokens.
+  if (word == "-") reason += "; comments start with \"#\"";
+  return reason;
 }
 
 std::string JoinedList(const StringList& list) {

@@ -6,6 +6,7 @@
 #include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
+#include "engine/statement_notes.h"
 #include "engine/whole_number.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -143,11 +144,17 @@ bool tEval::MatchesValue(std::string_view v) {
     return x == number_;
   } catch (const ConvertError& e) {
     // A number field wants whole numbers on both sides; an empty LIKE
-    // pattern says so itself.
-    CurrentLog().LogError(msg::kInWhere,
-                          kind_ == Kind::kNumber
-                              ? e.what() + AndFieldIsOfType(FieldName(), TypeName())
-                              : std::string(e.what()));
+    // pattern says so itself. A value that is the second character of an
+    // operator such as ">=" or "<>" means an operator the test lacks.
+    std::string reason;
+    if (kind_ == Kind::kNumber && !number_valid_ && Condition.Count() >= 4 &&
+        IsOperatorPair(Condition.Get(1), Condition.Get(2)))
+      reason = NoOperatorHere(Condition.Get(1) + Condition.Get(2));
+    else if (kind_ == Kind::kNumber)
+      reason = e.what() + AndFieldIsOfType(FieldName(), TypeName());
+    else
+      reason = e.what();
+    CurrentLog().LogError(msg::kInWhere, reason);
     return false;
   } catch (const std::exception& e) {
     CurrentLog().LogError(msg::kInWhere, e.what());

@@ -134,10 +134,12 @@ void TStrGrid::WriteUpdatedBlock(TextWriter& target, std::string_view block) {
 }
 
 void TStrGrid::ExecDelete() {
+  UseCondition();
   RunChange(*this, &TStrGrid::DeleteRecord);
 }
 
 void TStrGrid::ExecUpdate() {
+  UseCondition();
   RunChange(*this, &TStrGrid::UpdateRecord);
 }
 

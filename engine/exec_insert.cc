@@ -10,6 +10,8 @@
 #include <climits>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/awkline.h"
 #include "engine/cause.h"
@@ -161,6 +163,8 @@ void TStrGrid::ReadInsertValues() {
   };
   needs(3);
   const std::string& columns = Parser.Get(3);
+  Parser.Use(3);
+  Parser.Use(4);
   if (columns == "VALUES") {
     needs(4);
     tAwkline pieces(Parser.Get(4), kCommaSet);
@@ -179,9 +183,103 @@ void TStrGrid::ReadInsertValues() {
       for (int j = 0; j < names.Count(); ++j)
         if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
     needs(5);
+    Parser.Use(5);
     tAwkline values(Parser.Get(5), kCommaSet);
     for (int p = 0; p < values.Count(); ++p) ValueList.Add(StripQuotes(values.Get(p)));
   }
+  NoteUnplacedValues();
+}
+
+namespace {
+
+std::string TableName(std::string_view table_file) {
+  if (table_file.ends_with(".xml")) table_file.remove_suffix(4);
+  return std::string(table_file);
+}
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k) text += k + 1 == items.size() ? " and " : ", ";
+    text += items[k];
+  }
+  return text;
+}
+
+}  // namespace
+
+// A value goes to the field its place in the list names; a place with no
+// field of the table (a name the table lacks, or no name at all) sends it
+// to the first field, and of several values for one field the last wins.
+// The note says where each value went that did not go where it was listed.
+void TStrGrid::NoteUnplacedValues() {
+  const bool autoinc = FirstFieldIsAutoinc(FieldTypes);
+  const std::string table = TableName(TableFile);
+  const std::string& list = Parser.Get(3);
+  std::vector<std::string> details;
+  std::string head;
+  if (list == "VALUES") {
+    tAwkline pieces(Parser.Get(4), kCommaSet);
+    if (pieces.Count() <= FieldNames.Count()) return;
+    std::vector<std::string> dropped;
+    for (int p = FieldNames.Count(); p < pieces.Count(); ++p)
+      dropped.push_back(Quoted(StripQuotes(pieces.Get(p))));
+    head = "VALUES gives " + std::to_string(pieces.Count()) + " values for the " +
+           std::to_string(FieldNames.Count()) + " fields of " + table + " (" +
+           JoinedList(FieldNames) + ")";
+    details.push_back(Listed(dropped) +
+                      (dropped.size() == 1 ? " is dropped" : " are dropped"));
+  } else {
+    tAwkline names(list, kCommaSet);
+    StringList listed;
+    std::vector<std::string> unknown;
+    for (int j = 0; j < names.Count(); ++j) {
+      if (Columns.Get(j))
+        listed.Add(FieldNames.Get(*Columns.Get(j)));
+      else
+        unknown.push_back(Quoted(names.Get(j)));
+    }
+    const int values = ValueList.Count();
+    if (values != names.Count())
+      head = "VALUES gives " + std::to_string(values) +
+             (values == 1 ? " value" : " values") + " for the " +
+             std::to_string(names.Count()) + " fields of " + table + " (" +
+             JoinedList(names) + ")";
+    if (!unknown.empty()) {
+      if (!head.empty()) head += ", and ";
+      head += table + " has no field " + Listed(unknown) +
+              " (fields: " + JoinedList(FieldNames) + ")";
+    }
+    std::vector<std::string> dropped, moved, empty;
+    for (int p = 0; p < values; ++p) {
+      const int field = Columns.Get(p).value_or(0);
+      const bool wins = ValueFor(field) == ValueList.Get(p) && [&] {
+        for (int q = p + 1; q < values; ++q)
+          if (Columns.Get(q).value_or(0) == field) return false;
+        return true;
+      }();
+      const std::string value = Quoted(ValueList.Get(p));
+      if (!wins || field >= FieldNames.Count() || (field == 0 && autoinc))
+        dropped.push_back(value);
+      else if (!Columns.Get(p))
+        moved.push_back(value + " goes to " + FieldNames.Get(field));
+    }
+    for (int j = values; j < names.Count(); ++j)
+      if (Columns.Get(j)) empty.push_back(FieldNames.Get(*Columns.Get(j)));
+    if (head.empty() && dropped.empty() && moved.empty()) return;
+    if (!empty.empty())
+      details.push_back(Listed(empty) + (empty.size() == 1 ? " is" : " are") +
+                        " left empty");
+    if (!dropped.empty())
+      details.push_back(Listed(dropped) + (dropped.size() == 1 ? " is" : " are") +
+                        " dropped");
+    for (const std::string& m : moved) details.push_back(m);
+    if (head.empty()) head = "values of INSERT";
+  }
+  std::string reason = head;
+  if (!details.empty()) reason += ": " + Listed(details);
+  NoteReasons.push_back(reason);
 }
 
 }  // namespace qv

@@ -80,6 +80,8 @@ void StableMergeSort(std::vector<int>& items, Less less) {
 
 void TStrGrid::ExecSelect() {
   TLogFile& log = CurrentLog();
+  Parser.Use(1);
+  UseCondition();
   try {
     if (TableFile.empty()) throw InOutError(NoSuchTable(GivenTable, DataBasePath));
     {
@@ -106,6 +108,11 @@ void TStrGrid::ExecSelect() {
           ProjectRecord(source, line);
         }
       }
+      // The pass ends with the 500th block; one line further tells
+      // whether more record blocks follow that the result leaves out.
+      if (RecordCounter == kRecordBlockLimit && source.ReadLine(view) &&
+          ClassifyLine(view).record)
+        NoteRecordsLeftOut();
     }
     ColCount = ResultColumnCount;
     // DISTINCT (a token containing it) is accepted: duplicate rows stay.
@@ -120,6 +127,14 @@ void TStrGrid::ExecSelect() {
     log.Add(msg::kSuccess);
   else
     SetMessage(log.LastError);
+}
+
+void TStrGrid::NoteRecordsLeftOut() {
+  const std::string limit = std::to_string(kRecordBlockLimit);
+  NoteReasons.push_back(Where ? "SELECT tests only the first " + limit + " records of " +
+                                    TableFile + "; later records may match"
+                              : "SELECT shows only the first " + limit + " records of " +
+                                    TableFile + "; later records are left out");
 }
 
 void TStrGrid::ProjectHeader(const std::string& line) {
@@ -186,6 +201,10 @@ void TStrGrid::SortRows() {
     log.LogError(msg::kMissedOrderParam, "nothing follows ORDER BY");
     return;
   }
+  Parser.Use(k - 1);
+  Parser.Use(k);
+  // ASC asks for the order the sort gives anyway.
+  if (k + 1 < Parser.Count() && Parser.Get(k + 1) == "ASC") Parser.Use(k + 1);
   // The sort column is found among the result titles, before AS renames.
   for (int j = 0; j < ColCount; ++j)
     if (SameText(Cell(j, 0), Parser.Get(k))) {
@@ -260,6 +279,8 @@ void TStrGrid::RenameColumns() {
   const int as = Parser.IndexOf("AS");
   // AS as the last token fails the statement here.
   if (as + 1 >= Parser.Count()) throw ListIndexError("nothing follows AS");
+  Parser.Use(as);
+  Parser.Use(as + 1);
   tAwkline titles(Parser.Get(as + 1), kCommaSet);
   // Titles beyond the last column are ignored.
   for (int i = 0; i < titles.Count() && i < ColCount; ++i) Put(i, titles.Get(i));

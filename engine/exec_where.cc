@@ -86,6 +86,18 @@ std::unique_ptr<tEval> TStrGrid::BuildCondition() const {
   return condition;
 }
 
+void TStrGrid::UseCondition() const {
+  const int where = Parser.IndexOf("WHERE");
+  if (where < 0) return;
+  Parser.Use(where);
+  // The test reads the field, the operator and the value; a longer
+  // condition's further words are passed over.
+  for (int i = where + 1; i < Parser.Count() && i <= where + 3; ++i) {
+    if (EndsCondition(Parser.Get(i))) break;
+    Parser.Use(i);
+  }
+}
+
 bool TStrGrid::RecordMatches(const StringList& values) {
   if (!Where) return true;
   // The record is only borrowed for this one test: the pointer is cleared

@@ -107,6 +107,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
   struct Done {
     std::string result;
     size_t record_end = 0;  // where its record ends in `records`
+    Note note;              // what it passed over, as its own run notes it
   };
   std::vector<Done> done;
   std::string records;
@@ -119,8 +120,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       auto grid = std::make_unique<TStrGrid>();
       grid->DataBasePath = DataBasePath;
       Parser.CopyStatement(k, grid->Parser);
-      grid->Parser.JoinCommaLists();
-      grid->Parser.StripParens();
+      grid->ReshapeInsert();
       return grid;
     };
     std::string name;
@@ -182,7 +182,8 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       records.append(block);
       records.append(kCrlf);
       // The result reads LastError, which no statement of the batch sets.
-      done.push_back(Done{grid->InsertResult(), records.size()});
+      done.push_back(Done{grid->InsertResult(), records.size(),
+                          NoteOnStatement(script, Parser, k, *grid, false)});
     }
     if (done.size() < 2) return 0;
 
@@ -256,6 +257,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       statement.BackupLeft = backup_left;
     }
     TakeStatement(k, clean, statement);
+    if (!done[d].note.text.empty()) Notes.push_back(std::move(done[d].note));
   }
   return static_cast<int>(done.size());
 }

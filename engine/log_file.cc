@@ -30,6 +30,7 @@ int TLogFile::Add(std::string text) {
 }
 
 void TLogFile::LogError(const std::string& message) {
+  ++ErrorCount;
   LastError = message;
   Add(message);
 }

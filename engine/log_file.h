@@ -48,6 +48,9 @@ class TLogFile : public StringList {
   std::string FileName;
   std::string LastError;
   int32_t Capacity = 10;
+  // How many errors have been logged, so that a caller can tell whether
+  // a step reported one (LastError may already hold the same message).
+  int64_t ErrorCount = 0;
 
  private:
   int statement_number_ = 0;

@@ -219,6 +219,7 @@ void tSqlParser::Parse(const std::string& script) {
   ends_.clear();
   Statements.clear();
   StatementSpans.clear();
+  open_quote_ = std::string::npos;
   extra_ = KeywordTexts();
   Source = script;
   // Where a token begins must fit in a TokenRef.
@@ -505,6 +506,7 @@ bool tSqlParser::CutInOneGo() {
     std::size_t piece = i;
     int double_quotes = 0;
     char quote = 0;
+    std::size_t quote_at = 0;
     bool cut = p[i] != '"';
     uint8_t stop = kBlank | kQuote | (cut ? kDelimiter : 0);
     for (;;) {
@@ -514,10 +516,12 @@ bool tSqlParser::CutInOneGo() {
       const uint8_t kind = kinds(c);
       if (kind & kQuote) {
         if (c == '"') ++double_quotes;
-        if (quote == 0)
+        if (quote == 0) {
           quote = c;
-        else if (c == quote)
+          quote_at = i;
+        } else if (c == quote) {
           quote = 0;
+        }
       } else if ((kind & kBlank) && quote == 0) {
         break;
       } else {  // a delimiter that cuts
@@ -530,6 +534,7 @@ bool tSqlParser::CutInOneGo() {
       stop = (quote == 0 ? kBlank : 0) | kQuote | (cut ? kDelimiter : 0);
     }
     if (i > piece) add_source(piece, i);
+    if (i == n && quote != 0) open_quote_ = ScriptBegin(quote_at);
     if (double_quotes != 1) continue;
 
     // What the pieces of this token did is undone: it opens a phrase.
@@ -540,7 +545,11 @@ bool tSqlParser::CutInOneGo() {
     ends_.resize(saved_ends);
     StatementSpans.resize(saved_spans);
     i = join_phrase(token, i);
-    if (i > n) break;  // never closed
+    if (i > n) {  // never closed
+      const void* at = std::memchr(p + token, '"', n - token);
+      open_quote_ = ScriptBegin(at ? size_t(static_cast<const char*>(at) - p) : token);
+      break;
+    }
   }
   // A script usually ends with ";"; without this the last statement would
   // be followed by an empty one. Only one is taken away; a script of just
@@ -768,9 +777,40 @@ void tSqlParser::SplitStatements() {
 // Glues a comma list into one token: a comma token, or a token whose first
 // comma is its last character, is appended to the token before it and
 // makes the next token be appended as well. name , city gives name,city.
+void tSqlParser::KeepGivenPlaces() {
+  if (given_count_ >= 0) return;
+  given_count_ = Count();
+  given_.resize(size_t(Count()));
+  for (int i = 0; i < Count(); ++i) given_[size_t(i)] = {i, i + 1};
+}
+
+void tSqlParser::Use(int item) const {
+  if (item < 0 || item >= Count()) return;
+  const int given = GivenCount();
+  if (used_.size() != size_t(given)) used_.assign(size_t(given), false);
+  const auto [first, end] =
+      given_.empty() ? std::pair<int, int>{item, item + 1} : given_[size_t(item)];
+  for (int k = first; k < end && k < given; ++k) used_[size_t(k)] = true;
+}
+
+void tSqlParser::UseAll() const {
+  used_.assign(size_t(GivenCount()), true);
+}
+
+bool tSqlParser::Used(int k) const {
+  return k >= 0 && size_t(k) < used_.size() && used_[size_t(k)];
+}
+
+int tSqlParser::GivenCount() const {
+  return given_count_ >= 0 ? given_count_ : Count();
+}
+
 void tSqlParser::JoinCommaLists() {
+  KeepGivenPlaces();
   std::vector<std::string> tokens;
+  std::vector<std::pair<int, int>> given;
   tokens.reserve(Count());
+  given.reserve(size_t(Count()));
   bool glue = false;
   for (int i = 0; i < Count(); ++i) {
     const std::string& token = Get(i);
@@ -778,30 +818,43 @@ void tSqlParser::JoinCommaLists() {
     const bool ends_list_item = comma != std::string::npos && comma + 1 == token.size();
     if (ends_list_item) {
       // A comma with nothing before it begins the list itself.
-      if (tokens.empty())
+      if (tokens.empty()) {
         tokens.push_back(token);
-      else
+        given.push_back(given_[size_t(i)]);
+      } else {
         tokens.back() += token;
+        given.back().second = given_[size_t(i)].second;
+      }
       glue = true;
     } else if (glue) {
       tokens.back() += token;
+      given.back().second = given_[size_t(i)].second;
       glue = false;
     } else {
       tokens.push_back(token);
+      given.push_back(given_[size_t(i)]);
     }
   }
   ReplaceItems(*this, tokens);
+  given_ = std::move(given);
 }
 
 // Leaves out "(" and ")" tokens and trims one parenthesis from the others:
 // the first character when the token holds "(", otherwise the last when it
 // holds ")". So (x gives x, x) gives x, (x) gives x) and f(x) gives (x).
 void tSqlParser::StripParens() {
+  KeepGivenPlaces();
   std::vector<std::string> tokens;
+  std::vector<std::pair<int, int>> given;
   tokens.reserve(Count());
+  given.reserve(size_t(Count()));
   for (int i = 0; i < Count(); ++i) {
     const std::string& token = Get(i);
-    if (token == "(" || token == ")") continue;
+    if (token == "(" || token == ")") {
+      Use(i);  // a parenthesis left out was read as one
+      continue;
+    }
+    given.push_back(given_[size_t(i)]);
     if (token.find('(') != std::string::npos)
       tokens.push_back(token.substr(1));
     else if (token.find(')') != std::string::npos)
@@ -810,6 +863,7 @@ void tSqlParser::StripParens() {
       tokens.push_back(token);
   }
   ReplaceItems(*this, tokens);
+  given_ = std::move(given);
 }
 
 }  // namespace qv

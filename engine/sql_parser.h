@@ -66,9 +66,25 @@ class tSqlParser : public StringList {
   // empty span when there is no statement i.
   TextSpan StatementSpan(int i) const;
 
+  // Where in the script a quote opens that the script never closes (the
+  // rest of the script then lies inside it), or npos.
+  std::size_t OpenQuote() const { return open_quote_; }
+
   // Reshaping of one statement's tokens (the items), used for SELECT and INSERT.
   void JoinCommaLists();
   void StripParens();
+
+  // What the steps of a statement used of its tokens, so that the words
+  // it passed over can be named. The tokens are counted as the statement
+  // was given (its items before any reshaping); an item that JoinCommaLists
+  // glued stands for all the tokens it holds, and the parentheses
+  // StripParens leaves out count as used. Marking changes no item.
+  void Use(int item) const;
+  void UseAll() const;
+  // Whether the statement's given token `k` was used.
+  bool Used(int k) const;
+  // How many tokens the statement was given.
+  int GivenCount() const;
 
   // The passes of Parse, in their order. All but StripComments work on
   // the items; SplitStatements then takes the items over as the script's
@@ -135,6 +151,16 @@ class tSqlParser : public StringList {
   // The index in tokens_ of each ";" between two statements.
   std::vector<int> ends_;
   mutable std::vector<std::unique_ptr<StringList>> Statements;
+
+  // For each item, the given tokens [first, end) it stands for; empty
+  // while the items are the tokens as given.
+  std::vector<std::pair<int, int>> given_;
+  int given_count_ = -1;
+  mutable std::vector<bool> used_;
+  // Called by the reshaping passes before they change the items.
+  void KeepGivenPlaces();
+
+  std::size_t open_quote_ = std::string::npos;
 
   bool tracking_ = false;  // Parse is running: passes keep origins_ in step
   std::vector<ItemOrigin> origins_;

@@ -20,6 +20,7 @@ void TStrGrid::Execute(const std::string& script) {
   FieldTypes.Clear();
   FirstFailure.reset();
   FirstFailureError.clear();
+  Notes.clear();
   Parser.Clear();
   Parser.Parse(script);
   TLogFile& log = CurrentLog();
@@ -39,6 +40,7 @@ void TStrGrid::Execute(const std::string& script) {
     }
     NameStatement(script, i);
     const bool clean = log.LastError.empty() && !FirstFailure;
+    const int64_t errors = log.ErrorCount;
     auto statement = std::make_unique<TStrGrid>();
     statement->DataBasePath = DataBasePath;
     Parser.CopyStatement(i, statement->Parser);
@@ -49,9 +51,11 @@ void TStrGrid::Execute(const std::string& script) {
         const TextSpan span = Parser.StatementSpan(i);
         FirstFailure = FailedStatement{i + 1, span.begin, span.end};
       }
+      NoteStatement(script, i, *statement, true);
       throw;
     }
     TakeStatement(i, clean, *statement);
+    NoteStatement(script, i, *statement, log.ErrorCount != errors);
     ++i;
   }
   log.SetStatement(0, "");
@@ -62,6 +66,12 @@ void TStrGrid::NameStatement(const std::string& script, int i) {
   const TextSpan span = Parser.StatementSpan(i);
   CurrentLog().SetStatement(i + 1, FirstWords(std::string_view(script).substr(
                                        span.begin, span.end - span.begin)));
+}
+
+void TStrGrid::NoteStatement(const std::string& script, int i, const TStrGrid& statement,
+                             bool failed) {
+  Note note = NoteOnStatement(script, Parser, i, statement, failed);
+  if (!note.text.empty()) Notes.push_back(std::move(note));
 }
 
 // The first statement that leaves LastError set, or that an error ends
@@ -111,7 +121,10 @@ const std::string& TableNameToken(const StringList& tokens, int position,
 void TStrGrid::RunStatement() {
   if (Parser.Empty()) throw ListIndexError("the statement is empty");
   const std::string& word = Parser.Get(0);
+  Parser.Use(0);
   if (word == "DROP") {
+    Parser.Use(1);
+    Parser.Use(2);
     TableFile = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
@@ -126,29 +139,35 @@ void TStrGrid::RunStatement() {
         from = i;
         break;
       }
+    Parser.Use(from);
+    Parser.Use(from + 1);
     TableFile = FindTableFile(TableNameToken(Parser, from + 1, GivenTable) + ".xml");
     ExecSelect();
   } else if (word == "INSERT") {
-    Parser.JoinCommaLists();
-    Parser.StripParens();
+    ReshapeInsert();
     const std::string name = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecInsert();
   } else if (word == "DELETE") {
+    Parser.Use(1);
+    Parser.Use(2);
     const std::string name = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecDelete();
   } else if (word == "UPDATE") {
+    // UPDATE, the table, SET, the field, "=", the value.
+    for (int k = 1; k <= 5; ++k) Parser.Use(k);
     const std::string name = TableNameToken(Parser, 1, GivenTable) + ".xml";
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecUpdate();
   } else if (word == "CREATE") {
+    Parser.UseAll();  // the column definitions are read whole
     TableFile = TableNameToken(Parser, 2, GivenTable) + ".xml";
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
@@ -159,6 +178,13 @@ void TStrGrid::RunStatement() {
   }
   NoteWhatTheChangeLeft();
   lock_.reset();
+}
+
+void TStrGrid::ReshapeInsert() {
+  Parser.JoinCommaLists();
+  Parser.StripParens();
+  // INSERT, INTO, the table.
+  for (int k = 0; k <= 2; ++k) Parser.Use(k);
 }
 
 // A change holds the folder's lock from the lookup of its table file to

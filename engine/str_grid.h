@@ -22,6 +22,7 @@
 #include "engine/column_map.h"
 #include "engine/eval.h"
 #include "engine/sql_parser.h"
+#include "engine/statement_notes.h"
 #include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "platform/text_file.h"
@@ -167,6 +168,9 @@ class TStrGrid : public StringList {
   void ParseColumnDefinitions();
   void AddColumn(const StringList& definition);
 
+  // INSERT: glues the comma lists and drops the parentheses, so that the
+  // statement reads by position; its first three words are used.
+  void ReshapeInsert();
   // INSERT: the value for field `index` (the last listed value mapped to it).
   std::string ValueFor(int index) const;
   // Reads the statement's values into ValueList and Columns, logging
@@ -175,6 +179,9 @@ class TStrGrid : public StringList {
   void InsertValuesStep();
   // The same, raising ListIndexError instead of logging.
   void ReadInsertValues();
+  // Notes the values of the statement that reach no field, and the listed
+  // fields that get none, once the values step has run.
+  void NoteUnplacedValues();
   // The values of the new record, one per field, once the header has been
   // read and the values step has run.
   void NewRecordValues(StringList& record) const;
@@ -186,6 +193,9 @@ class TStrGrid : public StringList {
   // WHERE: builds the statement's condition from the tokens after WHERE;
   // nullptr when the statement has none.
   std::unique_ptr<tEval> BuildCondition() const;
+  // Marks the tokens of the condition that the WHERE test reads as used:
+  // WHERE, the field, the operator and the value.
+  void UseCondition() const;
   // True without a condition; otherwise the condition's test of `values`.
   bool RecordMatches(const StringList& values);
   bool RecordMatches(const std::vector<std::string_view>& values);
@@ -194,6 +204,8 @@ class TStrGrid : public StringList {
   void ProjectHeader(const std::string& line);
   void ProjectRecord(TextReader& source, std::string& line);
   void SortRows();
+  // Notes that record blocks follow the last one SELECT reads.
+  void NoteRecordsLeftOut();
   void ResolveOrderType();
   void RenameColumns();
   static int32_t CompareRows(const StringList& a, const StringList& b);
@@ -240,6 +252,12 @@ class TStrGrid : public StringList {
   ChangeCounts Changes;
   std::vector<ChangeCounts> StatementChanges;
 
+  // Statement grid: what its steps noted beyond the words it passed over
+  // (values INSERT left empty or dropped, records SELECT did not read).
+  std::vector<std::string> NoteReasons;
+  // Script grid: the notes on its statements, in script order.
+  std::vector<Note> Notes;
+
   // Working data of the statement being run.
   std::unique_ptr<tEval> Where;   // the WHERE condition, once built
   ColumnMap Columns;              // INSERT and SELECT: list position -> field
@@ -284,6 +302,10 @@ class TStrGrid : public StringList {
   // `i`, run by `statement`; `clean` tells whether no error had been
   // reported before it ran.
   void TakeStatement(int i, bool clean, const TStrGrid& statement);
+  // Script grid: keeps the note on statement `i`, if any; `failed` tells
+  // whether it reported an error.
+  void NoteStatement(const std::string& script, int i, const TStrGrid& statement,
+                     bool failed);
   // Script grid: runs statement `first` and the INSERTs into the same
   // table that follow it as one batch when it can do so exactly as one by
   // one (see insert_batch.cc). Returns how many statements it ran, 0 when

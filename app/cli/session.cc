@@ -79,6 +79,8 @@ int Session::Run(const std::string& script) {
   }
   out_.flush();
 
+  // What the statements passed over comes first, before any error line.
+  for (const Note& note : data_set.Notes()) err_ << text.Out(note.text) << '\n';
   // The cause lines say why the run failed; the log holds them too, so
   // with the log shown they are not printed twice.
   if (show_log)
