@@ -229,6 +229,13 @@ class InsertBatchTest : public testing::EngineTest,
     for (int i = 0; i < log_.Count(); ++i) out += log_.Get(i).substr(stamp) + "\n";
     out += "last error: " + log_.LastError + "\ncauses:\n";
     for (const std::string& cause : log_.RunCauses()) out += cause + "\n";
+    out += "notes:\n";
+    for (const Note& note : grid.Notes) {
+      out += note.text;
+      for (const TextSpan& w : note.words)
+        out += " [" + std::to_string(w.begin) + "," + std::to_string(w.end) + ")";
+      out += "\n";
+    }
     out += "changes:";
     for (const auto& s : grid.StatementChanges)
       out += " " + std::to_string(s.added) + "/" + std::to_string(s.removed) + "/" +
