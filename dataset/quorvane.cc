@@ -15,8 +15,20 @@ namespace qv {
 
 TQuorvane::TQuorvane(TComponent* owner) : TQuorvane(owner, ProgramFolder()) {}
 
-TQuorvane::TQuorvane(TComponent* owner, const std::string& log_folder)
-    : TDataSet(owner), log_file_(CreateLog(log_folder)) {}
+TQuorvane::TQuorvane(TComponent* owner, LogFileFailure on_failure)
+    : TQuorvane(owner, ProgramFolder(), on_failure) {}
+
+TQuorvane::TQuorvane(TComponent* owner, const std::string& log_folder,
+                     LogFileFailure on_failure)
+    : TDataSet(owner),
+      log_file_(on_failure == LogFileFailure::kRaise
+                    ? CreateLog(log_folder)
+                    : CreateLog(log_folder, log_file_problem_)) {}
+
+std::string TQuorvane::LogFileWarning() const {
+  if (log_file_problem_.empty()) return "";
+  return "warning: " + log_file_problem_ + "; the run goes on";
+}
 
 // Closing runs InternalClose while this object is still whole. The held
 // grid, the field list and the log go with their members; the log clears

@@ -34,14 +34,23 @@ inline constexpr const char* kBookmarkNotFound = "Bookmark not found";
 inline constexpr const char* kIncompleteStatement = "Error: Incomplete statement";
 }  // namespace msg
 
+// What a dataset does when its log file cannot be created: raise
+// InOutError, or go on with the log in memory only (the programs, for
+// which a HOME they cannot write is no reason to refuse a run).
+enum class LogFileFailure { kRaise, kGoOn };
+
 class TQuorvane : public TDataSet {
  public:
   // Creates the log in the programs' own folder (ProgramFolder()),
   // saves it empty as "quorvane.log" and makes it ActiveLog. Raises
   // InOutError when the log file cannot be created.
   explicit TQuorvane(TComponent* owner = nullptr);
+  // The same, meeting a log file that cannot be created as `on_failure`
+  // says.
+  TQuorvane(TComponent* owner, LogFileFailure on_failure);
   // The same with the log in `log_folder` (ending in "/"); for tests.
-  TQuorvane(TComponent* owner, const std::string& log_folder);
+  TQuorvane(TComponent* owner, const std::string& log_folder,
+            LogFileFailure on_failure = LogFileFailure::kRaise);
   ~TQuorvane() override;
 
   // The script text and the database folder (ending in "/"; it is a plain
@@ -80,6 +89,10 @@ class TQuorvane : public TDataSet {
   const std::vector<Note>& Notes() const { return notes_; }
   // The cause lines of the last run, oldest first, without time stamps.
   const std::vector<std::string>& Causes() const { return log_file_->RunCauses(); }
+  // After kGoOn met a log file that cannot be created, the one line a
+  // program writes on standard error after its name: "warning: cannot
+  // create the log file <path>: <reason>; the run goes on". Else empty.
+  std::string LogFileWarning() const;
 
   // What the programs read of the last run: the grid it left (nullptr
   // while closed) and the table file an Undo would put back, and its folder.
@@ -131,6 +144,7 @@ class TQuorvane : public TDataSet {
   char* Slot(TRecordBuffer buffer, int index) const;
   int32_t SlotSize(int index) const;
 
+  std::string log_file_problem_;  // why the log file was not created
   std::unique_ptr<TLogFile> log_file_;
   std::string undo_folder_;
   std::string undo_table_;

@@ -39,11 +39,31 @@ std::string FirstWords(std::string_view statement_text) {
   return words.substr(0, cut) + " ...";
 }
 
+std::string OneLine(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  line.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0xF];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 std::string Quoted(std::string_view name) {
-  std::string text = "\"";
-  text += name;
-  text += '"';
-  return text;
+  return '"' + OneLine(name) + '"';
 }
 
 std::string NoSuchTable(std::string_view name, std::string_view folder) {

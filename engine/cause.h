@@ -27,7 +27,15 @@ struct FailedStatement {
 // the last whole word within 40 characters, with " ..." after it.
 std::string FirstWords(std::string_view statement_text);
 
-// `name` quoted for a cause line: "nme".
+// `text` with every control byte shown so that it stays on one line: CR as
+// \r, LF as \n, TAB as \t, any other byte below 0x20 and 0x7F as \xNN (two
+// upper-case hex digits). Bytes from 0x80 up are the user's 8-bit text and
+// stay as they are, and so does a backslash: applying it twice changes
+// nothing more.
+std::string OneLine(std::string_view text);
+
+// `name` quoted for a cause line: "nme", its control bytes shown as OneLine
+// shows them ("a\nb" for a name holding a line break).
 std::string Quoted(std::string_view name);
 
 // No table file of the folder has the name: no table "peple" in /srv/db/

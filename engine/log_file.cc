@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "engine/cause.h"
+#include "platform/errors.h"
 #include "platform/text_file.h"
 
 namespace qv {
@@ -44,6 +46,10 @@ void TLogFile::LogError(const std::string& message, const std::string& reason) {
       cause += ": ";
     }
     cause += reason;
+    // Words from the statement or the folder reach the reason quoted or
+    // not; a control byte left in any of them would split the entry over
+    // several log lines, so the whole line is shown as one.
+    cause = OneLine(cause);
     if (cause != last_cause_) {
       Add(cause);
       if (run_causes_.size() < static_cast<size_t>(std::max<int32_t>(Capacity, 0)))
@@ -82,12 +88,39 @@ TLogFile& CurrentLog() {
   return spare;
 }
 
-std::unique_ptr<TLogFile> CreateLog(const std::string& folder) {
+namespace {
+
+std::unique_ptr<TLogFile> UnsavedLog(const std::string& folder) {
   auto log = std::make_unique<TLogFile>();
   log->SetPath(folder);
   log->FileName = "quorvane.log";
   log->Capacity = 10;
+  return log;
+}
+
+}  // namespace
+
+std::unique_ptr<TLogFile> CreateLog(const std::string& folder) {
+  auto log = UnsavedLog(folder);
   log->SaveToFile();
+  ActiveLog = log.get();
+  return log;
+}
+
+std::unique_ptr<TLogFile> CreateLog(const std::string& folder, std::string& problem) {
+  auto log = UnsavedLog(folder);
+  problem.clear();
+  try {
+    log->SaveToFile();
+  } catch (const InOutError& e) {
+    // The error reads "<what failed> <path>: <reason>"; the problem names
+    // the file once, then the reason alone.
+    const std::string path = log->Path + log->FileName;
+    std::string reason = e.what();
+    const std::size_t at = reason.find(path + ": ");
+    if (at != std::string::npos) reason.erase(0, at + path.size() + 2);
+    problem = "cannot create the log file " + path + ": " + reason;
+  }
   ActiveLog = log.get();
   return log;
 }

@@ -72,6 +72,12 @@ TLogFile& CurrentLog();
 // creates or empties the file) and becomes ActiveLog.
 std::unique_ptr<TLogFile> CreateLog(const std::string& folder);
 
+// The same, except that a log file which cannot be created is no error:
+// the log is then kept in memory only and `problem` says why, as in
+// "cannot create the log file /srv/x/quorvane.log: Not a directory". It is
+// left empty when the file was created.
+std::unique_ptr<TLogFile> CreateLog(const std::string& folder, std::string& problem);
+
 // The local date in the locale's short form, a blank, and the local time
 // with seconds; the stamp that begins every log line.
 std::string LogTimeStamp();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/awkline.h"
+#include "engine/cause.h"
 #include "engine/str_grid.h"
 #include "engine/table_layout.h"
 #include "engine/whole_number.h"
@@ -100,7 +101,8 @@ bool TStrGrid::ParseHeaderLine(const std::string& line) {
     last = StrToInt(lastid);
   } catch (const ConvertError&) {
     throw ConvertError("the header of " + (TableFile.empty() ? "the table" : TableFile) +
-                       " has the lastid \"" + lastid + "\", which is not a whole number");
+                       " has the lastid " + Quoted(lastid) +
+                       ", which is not a whole number");
   }
   NextId = static_cast<int32_t>(static_cast<int64_t>(last) + 1);
   return true;

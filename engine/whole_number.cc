@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/cause.h"
 #include "platform/errors.h"
 
 namespace qv {
@@ -19,7 +20,7 @@ int DigitValue(char c, int base) {
 }
 
 [[noreturn]] void Fail(std::string_view text) {
-  throw ConvertError("\"" + std::string(text) + "\" is not a whole number");
+  throw ConvertError(Quoted(text) + " is not a whole number");
 }
 
 }  // namespace

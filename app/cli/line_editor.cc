@@ -1,6 +1,7 @@
 #include "app/cli/line_editor.h"
 
 #include "app/cli/interrupts.h"
+#include "platform/cancel.h"
 
 #include <histedit.h>
 #include <pwd.h>
@@ -56,13 +57,19 @@ class LineEditor : public LineSource {
     int count = 0;
     errno = 0;
     const char* line;
+    ClearCancel();
     {
       const InterruptHandler waiting(/*restart=*/false);
       line = el_gets(editor_, &count);
     }
     if (!line) {
-      if (count < 0 && errno == EINTR) {
+      // Ctrl+C at the prompt makes el_gets fail with EINTR; during a
+      // history search (Ctrl+R) the search meets the failed read as the
+      // end of the input and el_gets reports that instead. The handler's
+      // request tells the two apart from a real Ctrl+D.
+      if ((count < 0 && errno == EINTR) || CancelRequested()) {
         // Ctrl+C: the line typed so far is dropped.
+        ClearCancel();
         interrupted = true;
         el_reset(editor_);
         return std::string();

@@ -1,6 +1,7 @@
 #include "app/cli/run_options.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -96,7 +97,7 @@ class ArgReader {
 }  // namespace
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args,
-                           const std::string& exe_folder) {
+                           const std::function<std::string()>& exe_folder) {
   RunOptions options;
   bool have_db = false;
   bool have_format = false;
@@ -198,8 +199,16 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
   if (importing && exporting) throw UsageError("--import and --export both given");
   if ((importing || exporting) && have_script)
     throw UsageError(importing ? "--import takes no script" : "--export takes no script");
-  if (!have_db) options.database = exe_folder + "data/testdb/";
+  // --help and --version need no folder, and asking for the programs'
+  // own folder may create and seed it.
+  if (!have_db && !options.help && !options.version)
+    options.database = exe_folder() + "data/testdb/";
   return options;
+}
+
+RunOptions ParseRunOptions(const std::vector<std::string>& args,
+                           const std::string& exe_folder) {
+  return ParseRunOptions(args, [&exe_folder] { return exe_folder; });
 }
 
 }  // namespace qv::app

@@ -4,6 +4,7 @@
 // prints it with the usage line and exits with status 2.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,5 +65,9 @@ extern const char* const kHelp;
 // "--" ends the options, so that a SCRIPT_FILE may begin with "-".
 RunOptions ParseRunOptions(const std::vector<std::string>& args,
                            const std::string& exe_folder);
+// The same with the folder asked of `exe_folder` only when the default
+// folder is needed: never for --help, --version or a usage error.
+RunOptions ParseRunOptions(const std::vector<std::string>& args,
+                           const std::function<std::string()>& exe_folder);
 
 }  // namespace qv::app

@@ -49,7 +49,7 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
                 std::ostream& err) {
   RunOptions options;
   try {
-    options = ParseRunOptions(args, ProgramFolder());
+    options = ParseRunOptions(args, [] { return ProgramFolder(); });
   } catch (const UsageError& e) {
     return UsageFailure(err, e.what());
   }
@@ -89,7 +89,7 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
 
   try {
     Session session(options, text, out, err);
-    if (!session.Start()) return kExitFailure;
+    session.Start();
     InterruptHandler interrupts;
     if (shell) {
       // The prompt and the echo of what is typed go where the user sees

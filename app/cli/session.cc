@@ -29,16 +29,13 @@ Session::Session(const RunOptions& options, TerminalText text, std::ostream& out
       out_(out),
       err_(err) {}
 
-bool Session::Start() {
-  try {
-    data_set_ = std::make_unique<TQuorvane>();
-  } catch (const InOutError& e) {
-    err_ << kProgram
-         << "cannot create the log file in the programs' own folder: " << e.what()
-         << '\n';
-    return false;
-  }
-  return true;
+void Session::Start() {
+  // A log file the programs' own folder cannot take (a HOME that is not
+  // writable) costs the file only: the log stays in memory for --log and
+  // .log, and the run goes on.
+  data_set_ = std::make_unique<TQuorvane>(nullptr, LogFileFailure::kGoOn);
+  const std::string warning = data_set_->LogFileWarning();
+  if (!warning.empty()) err_ << kProgram << text.Out(warning) << '\n';
 }
 
 std::string Session::StatsLine(int64_t records, const TStrGrid::ChangeCounts& changes,

@@ -32,9 +32,9 @@ class Session {
   Session(const RunOptions& options, TerminalText text, std::ostream& out,
           std::ostream& err);
 
-  // Creates the dataset and its log; false, with the reason on `err`, when
-  // the log file cannot be created.
-  bool Start();
+  // Creates the dataset and its log; a log file that cannot be created is
+  // a warning on `err`, and the log is then kept in memory only.
+  void Start();
 
   // Runs `script` (engine text, after the edge conversion) as one run and
   // prints its outcome. Returns the exit status of the run.

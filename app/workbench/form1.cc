@@ -64,8 +64,9 @@ std::string TabCaption(const std::string& text) {
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  // The dataset comes first: without its log file the window cannot work.
-  Quorvane1 = std::make_unique<TQuorvane>();
+  // The dataset comes first. A log file that cannot be created leaves the
+  // log in memory, where the log pane shows it; CreateMainForm warns.
+  Quorvane1 = std::make_unique<TQuorvane>(nullptr, LogFileFailure::kGoOn);
   Quorvane1->Name = "Quorvane1";
   DataSource1 = std::make_unique<TDataSource>();
   DataSource1->setObjectName("DataSource1");

@@ -43,8 +43,8 @@ class TForm1 : public QWidget {
 
  public:
   // Creates every part of the window, Quorvane1 first (which creates the
-  // empty log file in the programs' own folder and raises InOutError when it
-  // cannot), then runs FormCreate. An error FormCreate raises is shown by
+  // empty log file in the programs' own folder, or keeps the log in memory
+  // only when it cannot), then runs FormCreate. An error FormCreate raises is shown by
   // the error handler; the window keeps what was built by then.
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;

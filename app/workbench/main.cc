@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   // Qt folder dialog.
   qv::InstallErrorBox();
   qv::InstallQtShell();
-  std::unique_ptr<qv::app::TForm1> Form1 = qv::app::CreateMainForm();
+  std::unique_ptr<qv::app::TForm1> Form1 = qv::app::CreateMainForm(std::cerr);
   if (!Form1) return 1;
   // The folder box shows the folder's bytes one character each, as Run
   // hands them back to the engine.

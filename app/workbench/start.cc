@@ -5,8 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/program_folder.h"
 #include "platform/qt/latin1.h"
 
 namespace qv::app {
@@ -23,12 +21,12 @@ void ShowStartError(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<TForm1> CreateMainForm() {
+std::unique_ptr<TForm1> CreateMainForm(std::ostream& err) {
   try {
-    return std::make_unique<TForm1>();
-  } catch (const InOutError& e) {
-    ShowStartError("The log file quorvane.log cannot be created in " + ProgramFolder() +
-                   ", so the workbench cannot start.\n\n" + e.what());
+    auto form = std::make_unique<TForm1>();
+    const std::string warning = form->Quorvane1->LogFileWarning();
+    if (!warning.empty()) err << "quorvane-workbench: " << warning << std::endl;
+    return form;
   } catch (const std::exception& e) {
     ShowStartError(std::string("The workbench cannot start.\n\n") + e.what());
   }

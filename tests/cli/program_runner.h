@@ -43,22 +43,42 @@ inline std::vector<std::string> ProgramEnvironment(const std::string& locale) {
   return env;
 }
 
+// Which executable a test starts, and the "NAME=value" entries that take
+// the place of the test's own in its environment.
+struct Launch {
+  std::string program = kProgram;
+  std::vector<std::string> env;
+};
+
 // The program started and not yet waited for.
 class StartedProgram {
  public:
   // Starts quorvane with `args` and `input` on its standard input, in the
   // working folder `cwd` (the test's own when empty), under `locale`.
   StartedProgram(const std::vector<std::string>& args, const std::string& input = "",
-                 const std::string& cwd = "", const std::string& locale = "C.UTF-8") {
+                 const std::string& cwd = "", const std::string& locale = "C.UTF-8")
+      : StartedProgram(Launch{}, args, input, cwd, locale) {}
+
+  // The same for the executable and with the environment `launch` gives.
+  StartedProgram(const Launch& launch, const std::vector<std::string>& args,
+                 const std::string& input = "", const std::string& cwd = "",
+                 const std::string& locale = "C.UTF-8") {
     io_.Write("in", input);
     const std::string in = io_.Path() + "in", out = io_.Path() + "out",
                       err = io_.Path() + "err";
-    std::vector<std::string> words = {kProgram};
+    std::vector<std::string> words = {launch.program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_words = ProgramEnvironment(locale);
+    std::vector<std::string> env_words;
+    for (std::string& entry : ProgramEnvironment(locale)) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const std::string& given : launch.env) replaced |= given.rfind(name, 0) == 0;
+      if (!replaced) env_words.push_back(std::move(entry));
+    }
+    env_words.insert(env_words.end(), launch.env.begin(), launch.env.end());
     std::vector<char*> envp;
     for (auto& w : env_words) envp.push_back(w.data());
     envp.push_back(nullptr);
@@ -112,6 +132,10 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args,
                              const std::string& input = "", const std::string& cwd = "",
                              const std::string& locale = "C.UTF-8") {
   return StartedProgram(args, input, cwd, locale).Wait();
+}
+inline ProgramRun RunProgram(const Launch& launch, const std::vector<std::string>& args,
+                             const std::string& input = "") {
+  return StartedProgram(launch, args, input).Wait();
 }
 
 // A run that goes on for seconds: a table "numbers" of 1000 records and a

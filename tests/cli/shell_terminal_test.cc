@@ -148,6 +148,30 @@ TEST(ShellTerminal, PromptEditingHistoryCtrlCAndCtrlD) {
   EXPECT_EQ(term.Status(), 0) << term.Screen();
 }
 
+// Ctrl+C during a history search (Ctrl+R) ends the search with a fresh
+// prompt, as at the prompt itself; it does not end the shell.
+TEST(ShellTerminal, CtrlCEndsAHistorySearch) {
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  ::usleep(50 * 1000);
+  term.Type("\x12");  // Ctrl+R
+  ASSERT_TRUE(term.Shows("bck:")) << term.Screen();
+  term.Type("age\x03");
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("SELECT age FROM people WHERE age > 40;\r");
+  ASSERT_TRUE(term.Shows("age\r\n42\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  ::usleep(50 * 1000);
+  term.Type("\x04");  // Ctrl+D
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+}
+
 // Ctrl+C while a run goes on stops it; the shell says so and goes on.
 TEST(ShellTerminal, CtrlCStopsARunAndTheShellGoesOn) {
   TempFolder db, state;

@@ -50,7 +50,7 @@ class ShellTest : public ::testing::Test {
     options.database = db_.Path();
     std::ostringstream out, err;
     Session session(options, TerminalText{utf8}, out, err);
-    EXPECT_TRUE(session.Start());
+    session.Start();
     TypedLines typed(std::move(lines));
     EXPECT_EQ(RunShell(session, typed), kExitOk);
     prompts_ = typed.prompts;
@@ -170,7 +170,7 @@ TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
   options.database = db_.Path();
   std::ostringstream out, err;
   Session session(options, TerminalText{false}, out, err);
-  ASSERT_TRUE(session.Start());
+  session.Start();
   TypedLines change({"DELETE FROM people WHERE age > 20;"});
   EXPECT_EQ(RunShell(session, change), kExitOk);
   const std::string other = testing::TableText(

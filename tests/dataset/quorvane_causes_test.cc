@@ -195,5 +195,41 @@ TEST_F(QuorvaneCauseTest, EachKindOfFailureNamesItsCause) {
   }
 }
 
+// A word of the statement holding a line break or another control byte
+// is shown escaped, so that each cause stays one line of the log file.
+TEST_F(QuorvaneCauseTest, ControlBytesInAStatementKeepEachCauseOnOneLine) {
+  const struct {
+    const char* sql;
+    const char* shown;
+  } cases[] = {
+      {"SELECT * FROM people WHERE age > 'a\nb'", "\"a\\nb\" is not a whole number"},
+      {"SELECT * FROM people WHERE age = 'x\r\nSELECT * FROM peple", "\\r\\n"},
+      {"SELECT * FROM pe\x01ple", "no table \"pe\\x01ple\""},
+      {"SELECT * FROM people WHERE n\x7Fme\t= 'x'", "no field \"n\\x7Fme\""},
+      {"SELECT * FROM people WHERE age > '\xE9t\xE9'", "\"\xE9t\xE9\" is not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    ASSERT_FALSE(ds_->Causes().empty());
+    EXPECT_NE(ds_->Causes().front().find(c.shown), std::string::npos)
+        << ds_->Causes().front();
+    // The log as its file holds it: one CR LF per entry, and no other
+    // control byte in any entry.
+    const std::string text = ds_->LogText();
+    size_t line_ends = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (text.compare(i, 2, "\r\n") == 0) {
+        ++line_ends;
+        ++i;
+      } else {
+        EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "byte " << int(byte) << " at " << i;
+      }
+    }
+    EXPECT_EQ(line_ends, size_t(Probe(*ds_).LogFile().Count())) << text;
+  }
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -27,5 +27,26 @@ TEST(Cause, FirstWordsOfAStatement) {
   for (const auto& c : cases) EXPECT_EQ(FirstWords(c.text), c.words) << c.text;
 }
 
+// A quoted word is one line whatever it holds: control bytes are shown as
+// escapes, 8-bit text and backslashes stay as they are.
+TEST(Cause, QuotedShowsControlBytes) {
+  struct Case {
+    std::string_view name;
+    const char* quoted;
+  } cases[] = {
+      {"nme", "\"nme\""},
+      {"", "\"\""},
+      {"a\r\nb", "\"a\\r\\nb\""},
+      {"\tx\n", "\"\\tx\\n\""},
+      {std::string_view("\0\x01\x1B\x1F", 4), "\"\\x00\\x01\\x1B\\x1F\""},
+      {"del\x7F", "\"del\\x7F\""},
+      {" ~", "\" ~\""},
+      {"\x80\xE9t\xE9\xFF", "\"\x80\xE9t\xE9\xFF\""},
+      {"C:\\n", "\"C:\\n\""},  // a backslash and an n, not a line break
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Quoted(c.name), c.quoted) << ::testing::PrintToString(std::string(c.name));
+}
+
 }  // namespace
 }  // namespace qv

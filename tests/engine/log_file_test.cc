@@ -100,5 +100,22 @@ TEST(LogFile, CreateLogEmptiesTheFileAndBecomesActive) {
   EXPECT_THROW(CreateLog(dir.Path() + "missing/"), InOutError);
 }
 
+TEST(LogFile, ALogFileThatCannotBeCreatedCanLeaveTheLogInMemory) {
+  testing::TempFolder dir;
+  std::string problem = "left over";
+  {
+    auto log = CreateLog(dir.Path(), problem);
+    EXPECT_EQ(problem, "");
+  }
+  const std::string folder = dir.Path() + "missing/";
+  auto log = CreateLog(folder, problem);
+  EXPECT_EQ(problem, "cannot create the log file " + folder +
+                         "quorvane.log: No such file or directory");
+  EXPECT_EQ(ActiveLog, log.get());
+  log->LogError("Error: x", "why");
+  EXPECT_EQ(log->LastError, "Error: x");
+  EXPECT_EQ(log->Count(), 2);
+}
+
 }  // namespace
 }  // namespace qv
