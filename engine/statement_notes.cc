@@ -290,6 +290,7 @@ Note NoteOnStatement(std::string_view script, const tSqlParser& parser, int i,
     if (r) note.text += "; ";
     note.text += reasons[r];
   }
+  note.text = OneLine(note.text);  // a note is one line, as a cause line is
   return note;
 }
 
