@@ -9,6 +9,7 @@
 // whose values are token 5.
 #include <climits>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,6 +178,7 @@ void TStrGrid::ReadInsertValues() {
       ValueList.Add(StripQuotes(pieces.Get(i)));
       Columns.Set(i, i);
     }
+    if (pieces.Count() > FieldNames.Count()) NoteUnplacedValues(pieces);
   } else {
     tAwkline names(columns, kCommaSet);
     for (int i = 0; i < FieldNames.Count(); ++i)
@@ -186,8 +188,16 @@ void TStrGrid::ReadInsertValues() {
     Parser.Use(5);
     tAwkline values(Parser.Get(5), kCommaSet);
     for (int p = 0; p < values.Count(); ++p) ValueList.Add(StripQuotes(values.Get(p)));
+    // Most statements give one value for each listed field, each a field
+    // of its own; only the others are looked at further.
+    bool placed = values.Count() == names.Count();
+    for (int j = 0; placed && j < names.Count(); ++j) {
+      const std::optional<int> field = Columns.Get(j);
+      placed = field && !(*field == 0 && FirstFieldIsAutoinc(FieldTypes));
+      for (int k = 0; placed && k < j; ++k) placed = Columns.Get(k) != field;
+    }
+    if (!placed) NoteUnplacedValues(names);
   }
-  NoteUnplacedValues();
 }
 
 namespace {
@@ -213,14 +223,13 @@ std::string Listed(const std::vector<std::string>& items) {
 // field of the table (a name the table lacks, or no name at all) sends it
 // to the first field, and of several values for one field the last wins.
 // The note says where each value went that did not go where it was listed.
-void TStrGrid::NoteUnplacedValues() {
+void TStrGrid::NoteUnplacedValues(const StringList& listed) {
   const bool autoinc = FirstFieldIsAutoinc(FieldTypes);
   const std::string table = TableName(TableFile);
-  const std::string& list = Parser.Get(3);
   std::vector<std::string> details;
   std::string head;
-  if (list == "VALUES") {
-    tAwkline pieces(Parser.Get(4), kCommaSet);
+  if (Parser.Get(3) == "VALUES") {
+    const StringList& pieces = listed;
     if (pieces.Count() <= FieldNames.Count()) return;
     std::vector<std::string> dropped;
     for (int p = FieldNames.Count(); p < pieces.Count(); ++p)
@@ -231,15 +240,10 @@ void TStrGrid::NoteUnplacedValues() {
     details.push_back(Listed(dropped) +
                       (dropped.size() == 1 ? " is dropped" : " are dropped"));
   } else {
-    tAwkline names(list, kCommaSet);
-    StringList listed;
+    const StringList& names = listed;
     std::vector<std::string> unknown;
-    for (int j = 0; j < names.Count(); ++j) {
-      if (Columns.Get(j))
-        listed.Add(FieldNames.Get(*Columns.Get(j)));
-      else
-        unknown.push_back(Quoted(names.Get(j)));
-    }
+    for (int j = 0; j < names.Count(); ++j)
+      if (!Columns.Get(j)) unknown.push_back(Quoted(names.Get(j)));
     const int values = ValueList.Count();
     if (values != names.Count())
       head = "VALUES gives " + std::to_string(values) +
@@ -254,11 +258,10 @@ void TStrGrid::NoteUnplacedValues() {
     std::vector<std::string> dropped, moved, empty;
     for (int p = 0; p < values; ++p) {
       const int field = Columns.Get(p).value_or(0);
-      const bool wins = ValueFor(field) == ValueList.Get(p) && [&] {
-        for (int q = p + 1; q < values; ++q)
-          if (Columns.Get(q).value_or(0) == field) return false;
-        return true;
-      }();
+      // Of several values for one field the last is stored.
+      bool wins = true;
+      for (int q = p + 1; q < values && wins; ++q)
+        wins = Columns.Get(q).value_or(0) != field;
       const std::string value = Quoted(ValueList.Get(p));
       if (!wins || field >= FieldNames.Count() || (field == 0 && autoinc))
         dropped.push_back(value);

@@ -107,8 +107,10 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
   struct Done {
     std::string result;
     size_t record_end = 0;  // where its record ends in `records`
-    Note note;              // what it passed over, as its own run notes it
   };
+  // What the statements passed over, as their own runs note it: by the
+  // statement's place in the batch.
+  std::vector<std::pair<size_t, Note>> notes;
   std::vector<Done> done;
   std::string records;
   std::string header_before_last, header_last;
@@ -182,8 +184,9 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       records.append(block);
       records.append(kCrlf);
       // The result reads LastError, which no statement of the batch sets.
-      done.push_back(Done{grid->InsertResult(), records.size(),
-                          NoteOnStatement(script, Parser, k, *grid, false)});
+      Note note = NoteOnStatement(script, Parser, k, *grid, false);
+      if (!note.text.empty()) notes.emplace_back(done.size(), std::move(note));
+      done.push_back(Done{grid->InsertResult(), records.size()});
     }
     if (done.size() < 2) return 0;
 
@@ -241,8 +244,9 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     return 0;
   }
 
-  // Each statement's result, counts and backup, as its own pass leaves
-  // them.
+  // Each statement's result, counts, backup and note, as its own pass
+  // leaves them.
+  size_t next_note = 0;
   for (size_t d = 0; d < done.size(); ++d) {
     const int k = first + static_cast<int>(d);
     NameStatement(script, k);
@@ -257,7 +261,8 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       statement.BackupLeft = backup_left;
     }
     TakeStatement(k, clean, statement);
-    if (!done[d].note.text.empty()) Notes.push_back(std::move(done[d].note));
+    if (next_note < notes.size() && notes[next_note].first == d)
+      Notes.push_back(std::move(notes[next_note++].second));
   }
   return static_cast<int>(done.size());
 }

@@ -777,84 +777,84 @@ void tSqlParser::SplitStatements() {
 // Glues a comma list into one token: a comma token, or a token whose first
 // comma is its last character, is appended to the token before it and
 // makes the next token be appended as well. name , city gives name,city.
-void tSqlParser::KeepGivenPlaces() {
-  if (given_count_ >= 0) return;
-  given_count_ = Count();
-  given_.resize(size_t(Count()));
-  for (int i = 0; i < Count(); ++i) given_[size_t(i)] = {i, i + 1};
-}
-
-void tSqlParser::Use(int item) const {
-  if (item < 0 || item >= Count()) return;
-  const int given = GivenCount();
-  if (used_.size() != size_t(given)) used_.assign(size_t(given), false);
-  const auto [first, end] =
-      given_.empty() ? std::pair<int, int>{item, item + 1} : given_[size_t(item)];
-  for (int k = first; k < end && k < given; ++k) used_[size_t(k)] = true;
-}
-
-void tSqlParser::UseAll() const {
-  used_.assign(size_t(GivenCount()), true);
-}
-
-bool tSqlParser::Used(int k) const {
-  return k >= 0 && size_t(k) < used_.size() && used_[size_t(k)];
-}
-
-int tSqlParser::GivenCount() const {
-  return given_count_ >= 0 ? given_count_ : Count();
+std::vector<uint8_t> tSqlParser::UsedGivenTokens(const StringList& given) const {
+  std::vector<uint8_t> used(size_t(given.Count()), 0);
+  if (reshapes_.empty()) {
+    for (int k = 0; k < given.Count(); ++k) used[size_t(k)] = ItemUsed(k);
+    return used;
+  }
+  tSqlParser again;
+  again.Assign(given);
+  again.keep_given_ = true;
+  again.given_.resize(size_t(given.Count()));
+  for (int k = 0; k < given.Count(); ++k) again.given_[size_t(k)] = k;
+  again.given_used_ = used;
+  for (char pass : reshapes_) {
+    if (pass == 'J') again.JoinCommaLists();
+    if (pass == 'S') again.StripParens();
+  }
+  used = again.given_used_;
+  for (int item = 0; item < again.Count(); ++item) {
+    if (!ItemUsed(item)) continue;
+    const int end =
+        item + 1 < again.Count() ? again.given_[size_t(item) + 1] : given.Count();
+    for (int k = again.given_[size_t(item)]; k < end; ++k) used[size_t(k)] = 1;
+  }
+  return used;
 }
 
 void tSqlParser::JoinCommaLists() {
-  KeepGivenPlaces();
+  reshapes_ += 'J';
+  used_.clear();
   std::vector<std::string> tokens;
-  std::vector<std::pair<int, int>> given;
+  std::vector<int> given;
   tokens.reserve(Count());
-  given.reserve(size_t(Count()));
   bool glue = false;
   for (int i = 0; i < Count(); ++i) {
     const std::string& token = Get(i);
     const size_t comma = token.find(',');
     const bool ends_list_item = comma != std::string::npos && comma + 1 == token.size();
+    const bool starts_item = !(ends_list_item ? !tokens.empty() : glue);
     if (ends_list_item) {
       // A comma with nothing before it begins the list itself.
-      if (tokens.empty()) {
+      if (tokens.empty())
         tokens.push_back(token);
-        given.push_back(given_[size_t(i)]);
-      } else {
+      else
         tokens.back() += token;
-        given.back().second = given_[size_t(i)].second;
-      }
       glue = true;
     } else if (glue) {
       tokens.back() += token;
-      given.back().second = given_[size_t(i)].second;
       glue = false;
     } else {
       tokens.push_back(token);
-      given.push_back(given_[size_t(i)]);
     }
+    if (keep_given_ && starts_item) given.push_back(given_[size_t(i)]);
   }
   ReplaceItems(*this, tokens);
-  given_ = std::move(given);
+  if (keep_given_) given_ = std::move(given);
 }
 
 // Leaves out "(" and ")" tokens and trims one parenthesis from the others:
 // the first character when the token holds "(", otherwise the last when it
 // holds ")". So (x gives x, x) gives x, (x) gives x) and f(x) gives (x).
 void tSqlParser::StripParens() {
-  KeepGivenPlaces();
+  reshapes_ += 'S';
+  used_.clear();
   std::vector<std::string> tokens;
-  std::vector<std::pair<int, int>> given;
+  std::vector<int> given;
   tokens.reserve(Count());
-  given.reserve(size_t(Count()));
   for (int i = 0; i < Count(); ++i) {
     const std::string& token = Get(i);
     if (token == "(" || token == ")") {
-      Use(i);  // a parenthesis left out was read as one
+      // A parenthesis left out was read as one. The item before it now
+      // stands for it too, which changes nothing: it is used already.
+      if (keep_given_) {
+        const int end = i + 1 < Count() ? given_[size_t(i) + 1] : int(given_used_.size());
+        for (int k = given_[size_t(i)]; k < end; ++k) given_used_[size_t(k)] = 1;
+      }
       continue;
     }
-    given.push_back(given_[size_t(i)]);
+    if (keep_given_) given.push_back(given_[size_t(i)]);
     if (token.find('(') != std::string::npos)
       tokens.push_back(token.substr(1));
     else if (token.find(')') != std::string::npos)
@@ -863,7 +863,7 @@ void tSqlParser::StripParens() {
       tokens.push_back(token);
   }
   ReplaceItems(*this, tokens);
-  given_ = std::move(given);
+  if (keep_given_) given_ = std::move(given);
 }
 
 }  // namespace qv

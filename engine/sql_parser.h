@@ -74,17 +74,23 @@ class tSqlParser : public StringList {
   void JoinCommaLists();
   void StripParens();
 
-  // What the steps of a statement used of its tokens, so that the words
-  // it passed over can be named. The tokens are counted as the statement
-  // was given (its items before any reshaping); an item that JoinCommaLists
-  // glued stands for all the tokens it holds, and the parentheses
-  // StripParens leaves out count as used. Marking changes no item.
-  void Use(int item) const;
-  void UseAll() const;
-  // Whether the statement's given token `k` was used.
-  bool Used(int k) const;
-  // How many tokens the statement was given.
-  int GivenCount() const;
+  // What the steps of a statement used of its items, so that the words it
+  // passed over can be named. Marks are made once the items are reshaped
+  // (reshaping forgets them) and change no item.
+  void Use(int item) const {
+    if (item < 0 || item >= Count()) return;
+    if (used_.size() != size_t(Count())) used_.assign(size_t(Count()), 0);
+    used_[size_t(item)] = 1;
+  }
+  void UseAll() const { used_.assign(size_t(Count()), 1); }
+  bool ItemUsed(int item) const {
+    return item >= 0 && size_t(item) < used_.size() && used_[size_t(item)];
+  }
+  // The same marks for the statement's tokens as it was given (`given`,
+  // the items before any reshaping): an item JoinCommaLists glued stands
+  // for all the tokens it holds, and a parenthesis StripParens left out
+  // counts as used. Worked out only when asked, by reshaping `given` again.
+  std::vector<uint8_t> UsedGivenTokens(const StringList& given) const;
 
   // The passes of Parse, in their order. All but StripComments work on
   // the items; SplitStatements then takes the items over as the script's
@@ -152,13 +158,16 @@ class tSqlParser : public StringList {
   std::vector<int> ends_;
   mutable std::vector<std::unique_ptr<StringList>> Statements;
 
-  // For each item, the given tokens [first, end) it stands for; empty
-  // while the items are the tokens as given.
-  std::vector<std::pair<int, int>> given_;
-  int given_count_ = -1;
-  mutable std::vector<bool> used_;
-  // Called by the reshaping passes before they change the items.
-  void KeepGivenPlaces();
+  // The reshaping passes run on the items so far, in order ("J" for
+  // JoinCommaLists, "S" for StripParens), and the marks of Use.
+  std::string reshapes_;
+  mutable std::vector<uint8_t> used_;
+  // While UsedGivenTokens reshapes a statement again: for each item, the
+  // first of the given tokens it stands for (the next item's first ends
+  // them), and the given tokens that a left-out parenthesis used.
+  bool keep_given_ = false;
+  std::vector<int> given_;
+  std::vector<uint8_t> given_used_;
 
   std::size_t open_quote_ = std::string::npos;
 

@@ -1,6 +1,7 @@
 #include "engine/statement_notes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,17 +133,17 @@ struct Condition {
   int end = -1;    // after the last token of it that was used
 };
 
-Condition FindCondition(const Given& given, const tSqlParser& used) {
+Condition FindCondition(const Given& given, const std::vector<uint8_t>& used) {
   Condition condition;
   const int n = int(given.tokens.size());
   for (int k = 0; k < n; ++k)
-    if (used.Used(k) && given.Upper(k) == "WHERE") {
+    if (used[size_t(k)] && given.Upper(k) == "WHERE") {
       condition.where = k;
       break;
     }
   if (condition.where < 0) return condition;
   condition.end = condition.where + 1;
-  while (condition.end < n && used.Used(condition.end)) ++condition.end;
+  while (condition.end < n && used[size_t(condition.end)]) ++condition.end;
   return condition;
 }
 
@@ -234,11 +235,20 @@ Note NoteOnStatement(std::string_view script, const tSqlParser& parser, int i,
   Note note;
   note.statement = i + 1;
   std::vector<std::string> reasons;
-  const tSqlParser& used = statement.Parser;
+  const tSqlParser& items = statement.Parser;
   const int n = parser.StatementTokenCount(i);
+  // Every item used means every token used: an item stands for the tokens
+  // it was made of, and a parenthesis left out counts as used.
   bool passed_over = false;
-  if (!failed && used.GivenCount() == n)
-    for (int k = 0; k < n && !passed_over; ++k) passed_over = !used.Used(k);
+  if (!failed)
+    for (int k = 0; k < items.Count() && !passed_over; ++k)
+      passed_over = !items.ItemUsed(k);
+  std::vector<uint8_t> used;
+  if (passed_over) {
+    StringList tokens;
+    parser.CopyStatement(i, tokens);
+    used = items.UsedGivenTokens(tokens);
+  }
   const bool last = i == parser.StatementCount() - 1;
   const bool open_quote = last && parser.OpenQuote() != std::string::npos;
   if (!passed_over && statement.NoteReasons.empty() && !open_quote) return note;
@@ -255,8 +265,8 @@ Note NoteOnStatement(std::string_view script, const tSqlParser& parser, int i,
     }
     int last_used = -1;
     for (int k = 0; k < n;) {
-      if (used.Used(k) || k < covered_until) {
-        if (used.Used(k)) last_used = k;
+      if (used[size_t(k)] || k < covered_until) {
+        if (used[size_t(k)]) last_used = k;
         ++k;
         continue;
       }
@@ -264,7 +274,7 @@ Note NoteOnStatement(std::string_view script, const tSqlParser& parser, int i,
       // a part of its own; another statement runs to the stretch's end.
       int end = k + 1;
       const bool statement_word = IsStatementWord(given.Upper(k));
-      while (end < n && !used.Used(end)) {
+      while (end < n && !used[size_t(end)]) {
         const std::string_view next =
             end + 1 < n ? given.tokens[size_t(end + 1)] : std::string_view();
         if (!statement_word && BeginsPart(given.Upper(end), next)) break;

@@ -132,6 +132,7 @@ void TStrGrid::RunStatement() {
   } else if (word == "SELECT") {
     Parser.JoinCommaLists();
     Parser.StripParens();
+    Parser.Use(0);
     // Without FROM the search yields -1 and the token after it is token 0.
     int from = -1;
     for (int i = 0; i < Parser.Count(); ++i)

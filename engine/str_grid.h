@@ -180,8 +180,9 @@ class TStrGrid : public StringList {
   // The same, raising ListIndexError instead of logging.
   void ReadInsertValues();
   // Notes the values of the statement that reach no field, and the listed
-  // fields that get none, once the values step has run.
-  void NoteUnplacedValues();
+  // fields that get none, once the values step has run: `listed` is the
+  // statement's list of values (VALUES form) or of field names.
+  void NoteUnplacedValues(const StringList& listed);
   // The values of the new record, one per field, once the header has been
   // read and the values step has run.
   void NewRecordValues(StringList& record) const;

@@ -353,5 +353,28 @@ TEST(QuorvaneProgram, LogFileBesideTheProgramIsEmpty) {
   EXPECT_EQ(std::filesystem::file_size(kAppDir + "quorvane.log"), 0u);
 }
 
+// Notes come first on standard error, in every format, with and without
+// the log, and change neither the records printed nor the exit status.
+TEST(QuorvaneProgram, NotesBeforeTheErrorLinesInEveryFormat) {
+  TempFolder db;
+  db.Write("people.xml", PeopleTable());
+  const std::string note =
+      "Note: statement 1 (SELECT name FROM people LIMIT 2): LIMIT 2 is passed over: "
+      "SELECT shows up to 500 records\n";
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const ProgramRun plain = RunProgram(
+        {"--db", db.Path(), "--format", format, "-e", "SELECT name FROM people"});
+    ExpectRun(RunProgram({"--db", db.Path(), "--format", format, "-e",
+                          "SELECT name FROM people LIMIT 2"}),
+              0, plain.out, note);
+    const ProgramRun failed =
+        RunProgram({"--db", db.Path(), "--format", format, "--log", "-e",
+                    "SELECT name FROM people LIMIT 2; SELEC x"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.starts_with(note)) << failed.err;
+  }
+}
+
 }  // namespace
 }  // namespace qv::testing
