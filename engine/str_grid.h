@@ -85,8 +85,10 @@ class TStrGrid : public StringList {
   // whether there was one. Raises ConvertError for a lastid that is not a
   // whole number (after the names and types have been appended), and
   // InOutError, appending nothing, for a header line that holds further
-  // lines ended by CR alone (a table whose lines end in CR alone).
-  bool ParseHeaderLine(const std::string& line);
+  // lines ended by CR alone (a table whose lines end in CR alone). Only
+  // the table's first header line is looked at so (`first`): a later line
+  // a change takes for a header is a stored value, which may hold a CR.
+  bool ParseHeaderLine(const std::string& line, bool first = true);
   // An INSERT or UPDATE value without one leading and then one trailing
   // quote character, each taken only when there (the two need not match).
   // The engine reads quotes by three rules, each fixed by what scripts and
@@ -183,6 +185,17 @@ class TStrGrid : public StringList {
   // LastError.
   std::string InsertResult() const;
 
+  // INSERT and UPDATE: why a value the statement would store is one its
+  // field's type cannot read, from the table's header as it stands; empty
+  // when every value may be stored, and when the header cannot be read,
+  // which the statement's own pass then meets and reports.
+  std::string InsertValueFault() const;
+  std::string UpdateValueFault() const;
+  // Refuses the statement, before any file is touched, when `reason` is
+  // not empty: logs it as the cause of "Error: Definition of values" and
+  // leaves that message grid. Returns whether it refused.
+  bool RefuseValue(const std::string& reason);
+
   // WHERE: builds the statement's condition from the tokens after WHERE;
   // nullptr when the statement has none.
   std::unique_ptr<tEval> BuildCondition() const;
@@ -199,7 +212,7 @@ class TStrGrid : public StringList {
   static int32_t CompareRows(const StringList& a, const StringList& b);
 
   // DELETE and UPDATE steps.
-  void ChangeHeaderStep(const std::string& line);
+  void ChangeHeaderStep(const std::string& line, bool first);
   void DeleteRecord(std::string_view line, TextReader& source, TextWriter& target);
   void UpdateRecord(std::string_view line, TextReader& source, TextWriter& target);
 
