@@ -42,9 +42,12 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
       [&grid, record_step, &header_seen](std::string_view line, TextReader& source,
                                          TextWriter& target) {
         const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
-        if (kinds.header) {
-          grid.ChangeHeaderStep(std::string(line), !header_seen);
+        // Only the first header line counts, as for SELECT and INSERT: a
+        // later line that looks like one is a stored value (which may hold
+        // a CR before its "<") and is copied as it stands.
+        if (kinds.header && !header_seen) {
           header_seen = true;
+          grid.ChangeHeaderStep(std::string(line));
           return false;  // the header line is written back as it was read
         }
         if (kinds.record) {
@@ -169,9 +172,9 @@ void TStrGrid::ExecUpdate() {
 // The lastid attribute is read but not used: neither statement hands out
 // ids. A lastid that is not a whole number, or an empty condition, throws
 // here, before the header line is written, and so fails the pass.
-void TStrGrid::ChangeHeaderStep(const std::string& line, bool first) {
+void TStrGrid::ChangeHeaderStep(const std::string& line) {
   update_known_ = false;
-  ParseHeaderLine(line, first);
+  ParseHeaderLine(line);
   Where = BuildCondition();
 }
 

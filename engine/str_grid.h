@@ -85,10 +85,8 @@ class TStrGrid : public StringList {
   // whether there was one. Raises ConvertError for a lastid that is not a
   // whole number (after the names and types have been appended), and
   // InOutError, appending nothing, for a header line that holds further
-  // lines ended by CR alone (a table whose lines end in CR alone). Only
-  // the table's first header line is looked at so (`first`): a later line
-  // a change takes for a header is a stored value, which may hold a CR.
-  bool ParseHeaderLine(const std::string& line, bool first = true);
+  // lines ended by CR alone (a table whose lines end in CR alone).
+  bool ParseHeaderLine(const std::string& line);
   // An INSERT or UPDATE value without one leading and then one trailing
   // quote character, each taken only when there (the two need not match).
   // The engine reads quotes by three rules, each fixed by what scripts and
@@ -212,7 +210,7 @@ class TStrGrid : public StringList {
   static int32_t CompareRows(const StringList& a, const StringList& b);
 
   // DELETE and UPDATE steps.
-  void ChangeHeaderStep(const std::string& line, bool first);
+  void ChangeHeaderStep(const std::string& line);
   void DeleteRecord(std::string_view line, TextReader& source, TextWriter& target);
   void UpdateRecord(std::string_view line, TextReader& source, TextWriter& target);
 

@@ -60,12 +60,12 @@ std::string TStrGrid::BuildHeaderLine() const {
   return line;
 }
 
-bool TStrGrid::ParseHeaderLine(const std::string& line, bool first) {
+bool TStrGrid::ParseHeaderLine(const std::string& line) {
   // Lines end at LF. In a file whose lines end in CR alone the header line
   // runs on to the end of the file, every record with it: read as a header
   // it would show no record, and written back by a change it would lose
   // them all. Such a table is refused, left as it is.
-  const size_t cr = first ? line.find('\r') : std::string::npos;
+  const size_t cr = line.find('\r');
   if (cr != std::string::npos && line.find('<', cr) != std::string::npos)
     throw InOutError("The table's lines end in CR alone");
   std::string fields, types, lastid;
