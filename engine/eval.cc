@@ -92,7 +92,10 @@ bool tEval::Matches() {
   // same reason goes with the error it causes here.
   if (FieldIndex < 0)
     throw ListIndexError(NoSuchField(Table, FieldName(), OrEmpty(FieldNames)));
-  return MatchesValue(OrEmpty(RecordValues).Get(FieldIndex));
+  const StringList& values = OrEmpty(RecordValues);
+  const bool matches = MatchesValue(values.Get(FieldIndex));
+  if (FailedTests == 1 && FirstFailedRecord.empty()) NameFirstFailed(values.Get(0));
+  return matches;
 }
 
 bool tEval::Matches(const std::vector<std::string_view>& values) {
@@ -101,7 +104,24 @@ bool tEval::Matches(const std::vector<std::string_view>& values) {
   // The same fault as a missing item of a list of values.
   if (size_t(FieldIndex) >= values.size())
     throw ListIndexError("List index out of bounds (" + std::to_string(FieldIndex) + ")");
-  return MatchesValue(values[size_t(FieldIndex)]);
+  const bool matches = MatchesValue(values[size_t(FieldIndex)]);
+  if (FailedTests == 1 && FirstFailedRecord.empty()) NameFirstFailed(values[0]);
+  return matches;
+}
+
+void tEval::NameFirstFailed(std::string_view first_value) {
+  const StringList& names = OrEmpty(FieldNames);
+  FirstFailedRecord = names.Empty() ? std::string("the record") : names.Get(0);
+  FirstFailedRecord += ' ';
+  // A value that could be mistaken for words is quoted.
+  const bool plain = !first_value.empty() &&
+                     first_value.find_first_of(" \t\r\n\"") == std::string_view::npos;
+  FirstFailedRecord += plain ? std::string(first_value) : Quoted(first_value);
+}
+
+void tEval::Failed(const std::string& reason) {
+  if (++FailedTests == 1) FirstFailureReason = reason;
+  CurrentLog().LogError(msg::kInWhere, reason);
 }
 
 bool tEval::MatchesValue(std::string_view v) {
@@ -146,18 +166,15 @@ bool tEval::MatchesValue(std::string_view v) {
     // A number field wants whole numbers on both sides; an empty LIKE
     // pattern says so itself. A value that is the second character of an
     // operator such as ">=" or "<>" means an operator the test lacks.
-    std::string reason;
     if (kind_ == Kind::kNumber && !number_valid_ && Condition.Count() >= 4 &&
         IsOperatorPair(Condition.Get(1), Condition.Get(2)))
-      reason = NoOperatorHere(Condition.Get(1) + Condition.Get(2));
-    else if (kind_ == Kind::kNumber)
-      reason = e.what() + AndFieldIsOfType(FieldName(), TypeName());
+      Failed(NoOperatorHere(Condition.Get(1) + Condition.Get(2)));
     else
-      reason = e.what();
-    CurrentLog().LogError(msg::kInWhere, reason);
+      Failed(kind_ == Kind::kNumber ? e.what() + AndFieldIsOfType(FieldName(), TypeName())
+                                    : std::string(e.what()));
     return false;
   } catch (const std::exception& e) {
-    CurrentLog().LogError(msg::kInWhere, e.what());
+    Failed(e.what());
     return false;
   }
 }

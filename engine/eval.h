@@ -38,6 +38,13 @@ class tEval {
   const StringList* RecordValues = nullptr;  // not owned: the record under test
   std::string Table;                         // the table file, for cause lines
 
+  // The records whose test failed (each reported, none of them
+  // qualifying), the first of them named by its first field ("id 6"),
+  // and the reason its test gave.
+  int64_t FailedTests = 0;
+  std::string FirstFailedRecord;
+  std::string FirstFailureReason;
+
  private:
   // What the test of every record shares, worked out at the first record
   // with a value and kept, so that the condition's value is converted once
@@ -49,6 +56,10 @@ class tEval {
   void Prepare(const std::string& op, std::string_view value);
   // The test of the value of the condition's field.
   bool MatchesValue(std::string_view v);
+  // Reports a record whose test failed, and keeps the first reason.
+  void Failed(const std::string& reason);
+  // Names the record of the first failed test by its first value.
+  void NameFirstFailed(std::string_view first_value);
   // The type name of the field; only for a field that has one.
   const std::string& TypeName() const;
   bool prepared_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/cause.h"
+#include "engine/log_file.h"
 #include "engine/str_grid.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -19,17 +20,33 @@ namespace {
 
 using RecordStep = void (TStrGrid::*)(std::string_view, TextReader&, TextWriter&);
 
+// What a change made of its table when its WHERE test failed on some
+// records, each of them reported and kept as it was: "4 records changed;
+// 1 left as it was (id 6: ...)", naming the first that failed.
+std::string PartlyMade(int64_t made, const char* verb, const tEval& where) {
+  const int64_t left = where.FailedTests;
+  return std::to_string(made) + (made == 1 ? " record " : " records ") + verb + "; " +
+         std::to_string(left) +
+         (left == 1 ? " left as it was (" : " left as they were (first ") +
+         where.FirstFailedRecord + ": " + where.FirstFailureReason + ")";
+}
+
 // The pass both statements share; they differ only in `record_step`.
 // Whatever fails inside the pass has been logged by it; the statement then
 // reports the last error, and so does a statement that follows an earlier
 // failure of the same run, since LastError is cleared only when a run
 // begins.
 void RunChange(TStrGrid& grid, RecordStep record_step) {
-  const bool written =
-      grid.RewritePass([&grid, record_step](std::string_view line, TextReader& source,
-                                            TextWriter& target) {
+  bool header_seen = false;
+  const bool written = grid.RewritePass(
+      [&grid, record_step, &header_seen](std::string_view line, TextReader& source,
+                                         TextWriter& target) {
         const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
-        if (kinds.header) {
+        // Only the first header line counts, as for SELECT and INSERT: a
+        // later line that looks like one is a stored value (which may hold
+        // a CR before its "<") and is copied as it stands.
+        if (kinds.header && !header_seen) {
+          header_seen = true;
           grid.ChangeHeaderStep(std::string(line));
           return false;  // the header line is written back as it was read
         }
@@ -41,6 +58,14 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
       });
   // A pass that failed left the table as it was.
   if (!written) grid.Changes = {};
+  // One that completed although tests failed says what it made: its
+  // error alone would read as if nothing had changed.
+  if (written && grid.Where && grid.Where->FailedTests > 0) {
+    const bool removes = record_step == &TStrGrid::DeleteRecord;
+    CurrentLog().AddCause(
+        PartlyMade(removes ? grid.Changes.removed : grid.Changes.changed,
+                   removes ? "removed" : "changed", *grid.Where));
+  }
   grid.FinishStatement();
 }
 
@@ -140,6 +165,9 @@ void TStrGrid::ExecDelete() {
 
 void TStrGrid::ExecUpdate() {
   UseCondition();
+  // A new value its field cannot read is refused before the pass, so
+  // that no record takes it and the table stays as it was.
+  if (RefuseValue(UpdateValueFault())) return;
   RunChange(*this, &TStrGrid::UpdateRecord);
 }
 

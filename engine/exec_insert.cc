@@ -58,6 +58,7 @@ bool StartsWithClosingTag(std::string_view line) {
 }  // namespace
 
 void TStrGrid::ExecInsert() {
+  if (RefuseValue(InsertValueFault())) return;
   TLogFile& log = CurrentLog();
   bool written = false;
   try {

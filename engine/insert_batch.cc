@@ -37,6 +37,7 @@
 #include "engine/plain_body.h"
 #include "engine/str_grid.h"
 #include "engine/table_layout.h"
+#include "engine/value_types.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/folder_lock.h"
@@ -176,6 +177,9 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       }
       StringList record;
       grid->NewRecordValues(record);
+      // A value its field cannot read is refused, which a batch never does.
+      if (!UnreadableRecordValue(record, grid->FieldNames, grid->FieldTypes).empty())
+        break;
       BuildRecordBlock(record, block);
       if (!ReadsBackPlain(block, probe)) break;
       header_before_last = header;

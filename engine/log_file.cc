@@ -38,26 +38,28 @@ void TLogFile::LogError(const std::string& message) {
 }
 
 void TLogFile::LogError(const std::string& message, const std::string& reason) {
-  if (!reason.empty()) {
-    std::string cause = "Cause: ";
-    if (statement_number_ > 0) {
-      cause += "statement " + std::to_string(statement_number_);
-      if (!statement_words_.empty()) cause += " (" + statement_words_ + ")";
-      cause += ": ";
-    }
-    cause += reason;
-    // Words from the statement or the folder reach the reason quoted or
-    // not; a control byte left in any of them would split the entry over
-    // several log lines, so the whole line is shown as one.
-    cause = OneLine(cause);
-    if (cause != last_cause_) {
-      Add(cause);
-      if (run_causes_.size() < static_cast<size_t>(std::max<int32_t>(Capacity, 0)))
-        run_causes_.push_back(cause);
-      last_cause_ = std::move(cause);
-    }
-  }
+  AddCause(reason);
   LogError(message);
+}
+
+void TLogFile::AddCause(const std::string& reason) {
+  if (reason.empty()) return;
+  std::string cause = "Cause: ";
+  if (statement_number_ > 0) {
+    cause += "statement " + std::to_string(statement_number_);
+    if (!statement_words_.empty()) cause += " (" + statement_words_ + ")";
+    cause += ": ";
+  }
+  cause += reason;
+  // Words from the statement or the folder reach the reason quoted or
+  // not; a control byte left in any of them would split the entry over
+  // several log lines, so the whole line is shown as one.
+  cause = OneLine(cause);
+  if (cause == last_cause_) return;
+  Add(cause);
+  if (run_causes_.size() < static_cast<size_t>(std::max<int32_t>(Capacity, 0)))
+    run_causes_.push_back(cause);
+  last_cause_ = std::move(cause);
 }
 
 void TLogFile::SetStatement(int number, std::string first_words) {

@@ -29,6 +29,9 @@ class TLogFile : public StringList {
   // the line would repeat the last cause line of the run (the same
   // fault met again, or met once more by a later step of the statement).
   void LogError(const std::string& message, const std::string& reason);
+  // The cause line alone, left out in the same way: for what a statement
+  // that reported its errors has to add about them once it has ended.
+  void AddCause(const std::string& reason);
   // Names the statement the cause lines name from now on: its number in
   // the script (from 1) and its first words. Number 0 names none; a cause
   // line then gives the reason alone.

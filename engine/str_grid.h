@@ -191,6 +191,17 @@ class TStrGrid : public StringList {
   // LastError.
   std::string InsertResult() const;
 
+  // INSERT and UPDATE: why a value the statement would store is one its
+  // field's type cannot read, from the table's header as it stands; empty
+  // when every value may be stored, and when the header cannot be read,
+  // which the statement's own pass then meets and reports.
+  std::string InsertValueFault() const;
+  std::string UpdateValueFault() const;
+  // Refuses the statement, before any file is touched, when `reason` is
+  // not empty: logs it as the cause of "Error: Definition of values" and
+  // leaves that message grid. Returns whether it refused.
+  bool RefuseValue(const std::string& reason);
+
   // WHERE: builds the statement's condition from the tokens after WHERE;
   // nullptr when the statement has none.
   std::unique_ptr<tEval> BuildCondition() const;

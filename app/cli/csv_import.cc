@@ -16,6 +16,7 @@
 #include "app/cli/table_scan.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "engine/value_types.h"
 #include "engine/whole_number.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
@@ -293,6 +294,10 @@ class Import {
     int64_t next_id = int64_t(target_.last_id) + 1;
     int32_t largest_id = target_.last_id;
     const size_t n = target_.names.size();
+    // What each field's type asks of its values, looked up once.
+    std::vector<ValueKind> kinds(n, ValueKind::kAny);
+    for (size_t f = 0; f < n && f < target_.types.size(); ++f)
+      kinds[f] = KindOfType(target_.types[f]);
     std::string value;
     while (reader.Next(fields)) {
       if ((reader.Row() & 0xFFF) == 0) CheckCancel();
@@ -313,6 +318,13 @@ class Import {
         } else if (column >= 0) {
           const size_t before = blocks_.size();
           AppendValue(fields[size_t(column)], reader.Row(), size_t(column), columns);
+          // A value its field's type cannot read is refused, as INSERT
+          // refuses it.
+          const std::string_view stored = std::string_view(blocks_).substr(before);
+          if (!Readable(kinds[f], stored))
+            throw Refusal(
+                Where(reader.Row(), size_t(column), columns[size_t(column)]) + ": " +
+                s_.text.Out(UnreadableValue(stored, target_.names[f], target_.types[f])));
           // An id given for the auto-increment field counts: later
           // inserts go on after the largest.
           if (f == 0 && IsAutoinc(0)) {

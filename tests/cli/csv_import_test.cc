@@ -101,6 +101,14 @@ TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
        {},
        "row 2, column 1 (name): character U+20AC '\xE2\x82\xAC' is not in Latin-1, the "
        "only characters a table can hold"},
+      // A value its field's type cannot read, as INSERT refuses it.
+      {"name,age\nDi,7\nEd,8.5\n",
+       {},
+       "row 3, column 2 (age): \"8.5\" is not a whole number, and age is an integer "
+       "field"},
+      {"id,name\n7,Di\nx,Ed\n",
+       {},
+       "row 3, column 1 (id): \"x\" is not a whole number, and id is an autoinc field"},
       {"name,age\nDi\n", {}, "row 2 has 1 field, the first row 2"},
       {"name\nDi,1,2\n", {}, "row 2 has 3 fields, the first row 1"},
       {"name,zip\nDi,1\n", {}, "row 1, column 2: zip is not a field of table people"},
@@ -137,6 +145,13 @@ TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
        "row 1, column 1: the field name 'first name' holds a character a table's field "
        "names cannot hold"},
       {"a,b\n1,2\n", {"--types", "integer"}, "--types gives 1 types for 2 fields"},
+      {"a,b\n-1.5e3,2024-01-02 10:30\n1e,2024-01-02\n",
+       {"--types", "float,datetime"},
+       "row 3, column 1 (a): \"1e\" is not a decimal number, and a is a float field"},
+      {"a,b\n.5,\n7,soon\n",
+       {"--types", "float,datetime"},
+       "row 3, column 2 (b): \"soon\" is not a date and time, and b is a datetime "
+       "field"},
       {"a\n1\n",
        {"--types", "number"},
        "unknown type 'number' in --types (use autoinc, integer, float, string or "

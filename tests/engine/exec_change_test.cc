@@ -59,8 +59,8 @@ TEST_F(ExecChangeTest, ChangesTheQualifyingBlocks) {
       {"DELETE FROM people WHERE name = 'nobody'", people},
       {"UPDATE people SET age = 18 WHERE id = 5", people},
       // The tokenizer cuts -5 into "-" and "5"; the value is the lone "-".
-      {"UPDATE people SET age = -5 WHERE id = 0",
-       {{"0", "Ann", "-"}, {"1", "bob", "17"}, {"2", "Cy", "30"}}},
+      {"UPDATE people SET name = -5 WHERE id = 0",
+       {{"0", "-", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}}},
       {"UPDATE people SET NAME = 'x' WHERE id = 0",
        {{"0", "x", "42"}, {"1", "bob", "17"}, {"2", "Cy", "30"}}},
       {"delete from People where NAME = 'Cy'", {{"0", "Ann", "42"}, {"1", "bob", "17"}}},

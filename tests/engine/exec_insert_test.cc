@@ -43,7 +43,7 @@ TEST_F(InsertTest, CreateAndInsertsWriteTheTableByteForByte) {
 }
 
 TEST_F(InsertTest, ValuesGoToTheirFields) {
-  const std::string header = R"(<table fields="aa,bb,cc" types="string,string,integer">)";
+  const std::string header = R"(<table fields="aa,bb,cc" types="string,string,string">)";
   const std::string empty = TableText(header, {});
   struct Case {
     const char* script;

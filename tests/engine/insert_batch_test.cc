@@ -92,6 +92,15 @@ const std::vector<BatchCase>& Cases() {
        "INSERT INTO people (name) VALUES ('c'); INSERT INTO people (name) VALUES ('d');"
        "INSERT INTO people (name) VALUES ('e');",
        true},
+      // A value its field cannot read refuses its statement, which writes
+      // nothing; an id the engine replaces and an empty value are no such.
+      {"RefusedValueInTheMiddle",
+       {{"people.xml", testing::PeopleTable()}},
+       "INSERT INTO people (name) VALUES ('a'); INSERT INTO people VALUES (x, 'b', 7);"
+       "INSERT INTO people (name, age) VALUES ('c', \"abc\");"
+       "INSERT INTO people (name, age) VALUES ('d', ''); INSERT INTO people (name) "
+       "VALUES ('e'); INSERT INTO people VALUES (0, 'f', \"1.5\");",
+       true},
       {"ValuesErrorTurnsLaterResults",
        {{"t.xml", kPlain}},
        "INSERT INTO t VALUES (1, 2); INSERT INTO t VALUES (3, 4); INSERT INTO t VALUES "

@@ -46,6 +46,45 @@ TEST_F(StoredAsReportedTest, ATableWhoseLinesEndInCrAloneIsRefusedAndKept) {
   EXPECT_EQ(Message("INSERT INTO people (name, age) VALUES ('Di', 25)"), "2");
 }
 
+// Only the table's first header line tells a table whose lines end in CR
+// alone. A block with more field lines than the table has fields leaves
+// its last ones outside the block, where a stored value holding a CR and
+// "<table" looks like a header line: it is copied as it stands.
+TEST_F(StoredAsReportedTest, ALaterLineWithACrIsAStoredValueAndNoHeader) {
+  const auto table = [](const std::vector<std::string>& last) {
+    std::vector<std::string> lines = {kProlog,
+                                      kHeader,
+                                      "\t<record>",
+                                      "\t\t<field>0</field>",
+                                      "\t\t<field>Ann</field>",
+                                      "\t\t<field>42</field>",
+                                      "\t\t<field>extra</field>",
+                                      "\t\t<field>Ol\r<table x</field>",
+                                      "\t</record>"};
+    lines.insert(lines.end(), last.begin(), last.end());
+    lines.push_back("</table>");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  };
+  const Strings block = {"\t<record>", "\t\t<field>1</field>", "\t\t<field>bob</field>",
+                         "\t\t<field>17</field>", "\t</record>"};
+  Strings changed = block;
+  changed[2] = "\t\t<field>Zoe</field>";
+  const struct {
+    const char* sql;
+    Strings after;
+  } cases[] = {
+      {"DELETE FROM people WHERE id = 1", {}},
+      {"UPDATE people SET name = 'Zoe' WHERE id = 1", changed},
+  };
+  for (const auto& c : cases) {
+    db_.Write("people.xml", table(block));
+    EXPECT_EQ(Message(c.sql), msg::kSuccess) << c.sql;
+    EXPECT_EQ(db_.Read("people.xml"), table(c.after)) << c.sql;
+  }
+}
+
 TEST_F(StoredAsReportedTest, InsertAfterABlockCutShortStoresARecordOfItsOwn) {
   db_.Write("people.xml", Crlf({kProlog, kHeader, "\t<record>", "\t\t<field>0</field>",
                                 "\t\t<field>Ann</field>", "</table>"}));
