@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,9 +190,10 @@ TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
 // Exporting a table into its own file (or its backup, a second name of
 // it) would empty the table before reading it: refused, the table kept.
 TEST_F(ShellTest, ExportIntoTheTableFileItselfIsRefused) {
-  // A change that fails after its backup step leaves people.xml.bak as a
-  // second name of people.xml.
-  Type({"UPDATE people SET nmae = 'x' WHERE id = 1;"});
+  // A change whose last rename fails leaves people.xml.bak as a second
+  // name of people.xml.
+  std::filesystem::create_hard_link(db_.Path() + "people.xml",
+                                    db_.Path() + "people.xml.bak");
   const std::string table = db_.Read("people.xml");
   Type({".export people " + db_.Path() + "people.xml",
         ".export PEOPLE " + db_.Path() + "people.xml.bak"});
