@@ -288,8 +288,9 @@ TEST_F(RewritePassTest, AChangeOfATableThatIsItsOwnBackupKeepsTheOldTable) {
 
 // With each file operation of a pass failing in turn, the pass either
 // made its change (old table as backup), or left the table and the old
-// backup byte for byte with no undo, or (its last rename failing) left
-// the table under both names with the backup named: never anything else.
+// backup byte for byte with no undo, or (its last rename failing: a look
+// at both names or the rename itself) left the table under both names with
+// the backup named: never anything else.
 TEST_F(RewritePassTest, TheOldBackupGoesOnlyOnceTheNewTableIsWhole) {
   auto mark = [](std::string_view line, TextReader&, TextWriter& target) {
     target.WriteLine(std::string(line) + "!");
@@ -313,10 +314,12 @@ TEST_F(RewritePassTest, TheOldBackupGoesOnlyOnceTheNewTableIsWhole) {
     db_.Write("people.xml.bak", "older backup\r\n");
     grid_.BackupFile.clear();
     bool ok;
+    fault::Op failed;
     {
       fault::Scope scope;
       fault::FailAt(k);
       ok = grid_.RewritePass(mark);
+      failed = fault::FirstFailed();
     }
     const std::string where = "operation " + std::to_string(k) + " failing";
     EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}))
@@ -331,6 +334,7 @@ TEST_F(RewritePassTest, TheOldBackupGoesOnlyOnceTheNewTableIsWhole) {
       EXPECT_EQ(db_.Read("people.xml.bak"), "older backup\r\n") << where;
     } else {
       ++one_file;
+      EXPECT_TRUE(failed == fault::Op::kStat || failed == fault::Op::kRename) << where;
       EXPECT_EQ(Inode(db_.Path() + "people.xml"), Inode(db_.Path() + "people.xml.bak"))
           << where;
       EXPECT_EQ(db_.Read("people.xml"), original_) << where;
