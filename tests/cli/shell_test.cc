@@ -164,6 +164,19 @@ TEST_F(ShellTest, UndoPutsBackTheLastChangeAndSaysWhatItDid) {
       << err_;
 }
 
+// A change that fails after one that was made leaves the backup as the
+// one made left it: .undo puts back the table before the change made.
+TEST_F(ShellTest, UndoAfterAFailedChangeUndoesTheChangeBefore) {
+  const std::string out = Type({"UPDATE people SET name = 'Zoe' WHERE id = 1;",
+                                "UPDATE people SET nosuch = 'x' WHERE id = 2;", ".undo"});
+  EXPECT_NE(out.find("Put back " + db_.Path() +
+                     "people.xml as it was before the last change.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+  EXPECT_FALSE(db_.Exists("people.xml.bak"));
+}
+
 // Another program's change of the table between the shell's change and
 // .undo: Undo refuses and says so, and the other change stays.
 TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
