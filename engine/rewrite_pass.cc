@@ -75,10 +75,10 @@ std::string SystemReason() {
   return errno ? std::strerror(errno) : "unknown error";
 }
 
-// Gives the table as it is a scratch name beside it, to become its backup
-// once the change is made, without touching the table file or the old
-// backup. Returns the empty text, no file left and `reason` saying why,
-// when it cannot.
+// Makes a scratch file beside the table holding it as it is (a second
+// name of it, or a copy), which becomes the backup once the change is
+// made; the table file and the old backup are not touched. Returns its
+// path, or the empty text, no file left and `reason` saying why.
 std::string MakeBackupScratch(const std::string& folder, const std::string& table_file,
                               const FileAccess& access, std::string& reason) {
   const std::string table = folder + table_file;
