@@ -66,11 +66,17 @@ std::string TQuorvane::Undo() {
   FolderLock lock(undo_folder_);
   if (!lock.Held() && !lock.FolderMissing())
     return "Undo did not run: " + lock.Failure() + ". Try again later.";
-  // Another program's change since (or a deleted backup) would be undone
-  // with ours: both files stay as they are.
+  // A table that is its own backup (a change whose last rename failed
+  // leaves them so) has nothing to put back; another program's change
+  // since (or a deleted backup) would be undone with ours. Both files stay
+  // as they are.
   std::string refused;
-  if (!lock.Held() || !undo_table_left_ || IdentifyFile(table) != undo_table_left_ ||
-      IdentifyFile(backup) != undo_backup_left_) {
+  if (lock.Held() && SameFile(table, backup).value_or(false)) {
+    refused = "Undo did not run: " + undo_table_ + " and its backup " + undo_backup_ +
+              " are one file: nothing to put back. Both names are kept as they are.";
+  } else if (!lock.Held() || !undo_table_left_ ||
+             IdentifyFile(table) != undo_table_left_ ||
+             IdentifyFile(backup) != undo_backup_left_) {
     refused = "Undo did not run: " + undo_table_ + " or its backup " + undo_backup_ +
               " has been changed since, by another program or by hand. Both files "
               "are kept as they are.";

@@ -64,8 +64,9 @@ class TQuorvane : public TDataSet {
   // Puts the backup file back in place of the table file, then forgets the
   // undo state, while both are still the files the change left; when
   // another program has changed either since, it keeps both files and
-  // forgets the state. Returns why it put nothing back (for the user), or
-  // the empty text. Other failures are ignored. When the folder's lock is
+  // forgets the state, and so it does when the table and its backup are
+  // one file (nothing to put back). Returns why it put nothing back (for
+  // the user), or the empty text. Other failures are ignored. When the folder's lock is
   // not had in time it keeps the state, so that Undo can be tried again.
   std::string Undo();
   // Makes a change made beside a run (the runner's import) the one Undo

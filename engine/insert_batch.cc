@@ -10,7 +10,8 @@
 // the backup, the table after K - 1. Both go to disk, then the backup is
 // moved over the old backup and the new table over the table, each with
 // one rename, and the folder goes to disk. At every instant, a crash
-// included, the table file is a complete table, the old one or the new.
+// included, the table file is a complete table, the old one or the new,
+// and the backup is the old one until both files are whole on disk.
 //
 // The batch handles only what it can prove its passes would meet: the
 // prolog line, the header line, record blocks in the plain layout (see
@@ -38,6 +39,7 @@
 #include "engine/str_grid.h"
 #include "engine/table_layout.h"
 #include "engine/value_types.h"
+#include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/folder_lock.h"
@@ -73,16 +75,6 @@ bool ReadsBackPlain(const std::string& block, std::string& probe) {
   const PlainBody body = ScanPlainBody(probe, true);
   return body.verdict == PlainBody::kClosing && body.length == length;
 }
-
-// Removes the scratch files a failed batch leaves.
-struct ScratchFiles {
-  std::string table;
-  std::string backup;
-  ~ScratchFiles() {
-    if (!table.empty()) DeleteFile(table);
-    if (!backup.empty()) DeleteFile(backup);
-  }
-};
 
 }  // namespace
 
@@ -198,11 +190,11 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     // with the body of the table between header and records. Scratch
     // files a killed run left go first, as before any change.
     RemoveScratchFiles(DataBasePath, table_file);
-    ScratchFiles scratch;
-    scratch.table = CreateScratchFile(DataBasePath, table_file, 0600);
-    TextWriter new_table(scratch.table);
-    scratch.backup = CreateScratchFile(DataBasePath, table_file, 0600);
-    TextWriter new_backup(scratch.backup);
+    ScratchGuard scratch_table, scratch_backup;
+    scratch_table.path = CreateScratchFile(DataBasePath, table_file, 0600);
+    TextWriter new_table(scratch_table.path);
+    scratch_backup.path = CreateScratchFile(DataBasePath, table_file, 0600);
+    TextWriter new_backup(scratch_backup.path);
     new_table.WriteLine(kPrologLine);
     new_backup.WriteLine(kPrologLine);
     new_table.WriteLine(header_last);
@@ -231,15 +223,20 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     new_table.Close();
     new_backup.Sync();
     new_backup.Close();
-    if (!ApplyAccess(scratch.table, access) || !ApplyAccess(scratch.backup, access))
+    if (!ApplyAccess(scratch_table.path, access) ||
+        !ApplyAccess(scratch_backup.path, access))
       return 0;
-    // The backup first: until the table follows, the table is the old one,
-    // and the first pass of a run one by one makes the backup anew.
+    // Both files are whole and on disk: only now does the old backup go,
+    // so a batch that fails or is stopped before leaves it as it was. The
+    // backup first, as in a single pass: until the table follows, the
+    // table is the old one, and the first pass of a run one by one makes
+    // the backup anew.
+    CheckCancel();
     const std::string backup = table + ".bak";
-    if (!RenameFile(scratch.backup, backup)) return 0;
-    scratch.backup.clear();
-    if (!RenameFile(scratch.table, table)) return 0;
-    scratch.table.clear();
+    if (!RenameFile(scratch_backup.path, backup)) return 0;
+    scratch_backup.path.clear();
+    if (!RenameFile(scratch_table.path, table)) return 0;
+    scratch_table.path.clear();
     SyncFolder(DataBasePath);
     // What the batch left, taken under its lock, as each pass takes it.
     table_left = IdentifyFile(table);

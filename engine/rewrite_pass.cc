@@ -1,20 +1,27 @@
 // The backup step and the rewrite pass through which every change of a
-// table goes. The table file is never moved away or written in place:
+// table goes. The table file is never moved away or written in place, and
+// the backup of a change takes the old backup's place only once the change
+// has been made:
 //
-//  1. The backup is made beside it, under a scratch name, and moved over
-//     the old backup with one rename. It is a second name of the table
-//     file (a hard link) where the file system has them, else a copy put
-//     on disk first. Table and backup then hold the same bytes.
-//  2. The new table is written from the backup, in one forward pass, into
-//     a new scratch file, put on disk (fsync), and moved over the table file
-//     with one rename; then the folder is put on disk.
+//  1. The backup is made beside the table under a scratch name: a second
+//     name of the table file (a hard link) where the file system has them,
+//     else a copy put on disk first.
+//  2. The new table is written from it, in one forward pass, into a second
+//     scratch file, and put on disk (fsync).
+//  3. The backup's scratch name is moved over the old backup, then the new
+//     table over the table file, each with one rename; then the folder is
+//     put on disk.
 //
 // So at every instant, a crash included, the table file is a complete
-// table, the old one or the new one, and a pass that fails anywhere leaves
-// it exactly as it was, with no scratch file behind. Since the table is
-// replaced by a new file, a backup that shares the old file keeps the old
-// bytes. Scratch files are hidden names ending in ".tmp", which no table
-// lookup ever matches.
+// table, the old one or the new one, and the backup is the old backup or
+// the old table (between the two renames the old table is there under
+// both names). A pass that fails or is stopped before the renames leaves
+// the table and the old backup exactly as they were, with no scratch file
+// behind, so the undo of the change before it still holds; only a failure
+// of the last rename leaves the backup made, a second name of the table it
+// did not replace. Since the table is replaced by a new file, a backup
+// that shares the old file keeps the old bytes. Scratch files are hidden
+// names ending in ".tmp", which no table lookup ever matches.
 //
 // Only a regular file is a table (a symbolic link to one is followed when
 // reading): a FIFO, device, socket or folder of the table's name is
@@ -32,6 +39,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 
@@ -42,8 +50,9 @@ namespace qv {
 bool TStrGrid::BackupStep() {
   const std::string table = DataBasePath + TableFile;
   const std::string backup = table + ".bak";
-  // Renaming a second name of a file over the first does nothing; when a
-  // failed pass left the two as one file, the table name just goes.
+  // Renaming a second name of a file over the first does nothing; when the
+  // two are one file (a pass whose last rename failed leaves them so), the
+  // table name just goes.
   std::optional<bool> same = SameFile(table, backup);
   if (!same) return false;
   if (*same ? !DeleteFile(table) : !RenameFile(table, backup)) return false;
@@ -66,43 +75,30 @@ std::string SystemReason() {
   return errno ? std::strerror(errno) : "unknown error";
 }
 
-// Makes `table_file` + ".bak" hold the table as it is, replacing the old
-// backup in one rename, without touching the table file. Returns false,
-// leaving every file as it was and `reason` saying why, when it cannot.
-bool KeepBackup(const std::string& folder, const std::string& table_file,
-                const FileAccess& access, std::string& reason) {
+// Makes a scratch file beside the table holding it as it is (a second
+// name of it, or a copy), which becomes the backup once the change is
+// made; the table file and the old backup are not touched. Returns its
+// path, or the empty text, no file left and `reason` saying why.
+std::string MakeBackupScratch(const std::string& folder, const std::string& table_file,
+                              const FileAccess& access, std::string& reason) {
   const std::string table = folder + table_file;
-  const std::string backup = table + ".bak";
-  // A pass that failed after its backup step leaves the two as one file;
-  // the backup then already holds the table. (Renaming a second name of a
-  // file over the first does nothing, so this must be known beforehand.)
-  std::optional<bool> same = SameFile(table, backup);
-  if (!same) {
-    reason = "cannot examine " + table + ": " + SystemReason();
-    return false;
-  }
-  if (*same) return true;
   std::string scratch = LinkScratchFile(table, folder, table_file);
-  if (scratch.empty()) {
-    if (!LinksUnsupported(errno)) {
-      reason = "cannot make the backup of " + table + ": " + SystemReason();
-      return false;
-    }
-    try {
-      scratch = CreateScratchFile(folder, table_file, 0600);
-      CopyFile(table, scratch);
-      if (!ApplyAccess(scratch, access))
-        throw InOutError("Cannot set the mode of " + scratch);
-    } catch (const std::exception& e) {
-      reason = e.what();
-      if (!scratch.empty()) DeleteFile(scratch);
-      return false;
-    }
+  if (!scratch.empty()) return scratch;
+  if (!LinksUnsupported(errno)) {
+    reason = "cannot make the backup of " + table + ": " + SystemReason();
+    return "";
   }
-  if (RenameFile(scratch, backup)) return true;
-  reason = "cannot put the backup " + backup + " in place: " + SystemReason();
-  DeleteFile(scratch);
-  return false;
+  try {
+    scratch = CreateScratchFile(folder, table_file, 0600);
+    CopyFile(table, scratch);
+    if (!ApplyAccess(scratch, access))
+      throw InOutError("Cannot set the mode of " + scratch);
+  } catch (const std::exception& e) {
+    reason = e.what();
+    if (!scratch.empty()) DeleteFile(scratch);
+    return "";
+  }
+  return scratch;
 }
 
 }  // namespace
@@ -121,17 +117,19 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
     return false;
   }
   std::string reason = "cannot examine " + table + ": " + SystemReason();
-  if (kind != FileKind::kRegular ||
-      !KeepBackup(DataBasePath, TableFile, access, reason)) {
+  ScratchGuard backup_scratch;
+  if (kind == FileKind::kRegular)
+    backup_scratch.path = MakeBackupScratch(DataBasePath, TableFile, access, reason);
+  if (backup_scratch.path.empty()) {
     CurrentLog().LogError(msg::kFindingTable, reason);
     return false;
   }
-  BackupFile = TableFile + ".bak";
-  std::string scratch;
+  const std::string backup = table + ".bak";
+  ScratchGuard table_scratch;
   try {
-    TextReader source(DataBasePath + BackupFile);
-    scratch = CreateScratchFile(DataBasePath, TableFile, 0600);
-    TextWriter target(scratch);
+    TextReader source(backup_scratch.path);
+    table_scratch.path = CreateScratchFile(DataBasePath, TableFile, 0600);
+    TextWriter target(table_scratch.path);
     // Lines the handler leaves alone are kept in the reader's buffer and
     // copied in stretches, not one by one; anything the handler writes
     // comes after the lines kept before it.
@@ -145,12 +143,23 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
     source.Close();
     target.Sync();
     target.Close();
-    if (!ApplyAccess(scratch, access))
-      throw InOutError("Cannot set the mode of " + scratch);
-    if (!RenameFile(scratch, table))
+    if (!ApplyAccess(table_scratch.path, access))
+      throw InOutError("Cannot set the mode of " + table_scratch.path);
+    // A stop asked for while the new table went to disk still changes
+    // nothing: the renames have not begun.
+    CheckCancel();
+    // The backup first: until the table follows, the old table is there
+    // under both names. (When the old backup already is a second name of
+    // the table, the scratch name just goes.)
+    if (!RenameFile(backup_scratch.path, backup))
+      throw InOutError("Cannot put the backup " + backup +
+                       " in place: " + SystemReason());
+    backup_scratch.path.clear();
+    BackupFile = TableFile + ".bak";
+    if (!RenameFile(table_scratch.path, table))
       throw InOutError("Cannot replace " + table + ": " + SystemReason());
+    table_scratch.path.clear();
   } catch (const std::exception& e) {
-    if (!scratch.empty()) DeleteFile(scratch);
     CurrentLog().LogError(msg::kFindingTable, e.what());
     return false;
   }

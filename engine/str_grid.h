@@ -130,14 +130,13 @@ class TStrGrid : public StringList {
 
   // ---- Backup step and rewrite pass ---------------------------------------
 
-  // Makes TableFile + ".bak" a copy of the table as it is now (a second
-  // name of the file where the file system allows it), replacing the old
-  // backup in one rename, and sets BackupFile. The table file stays in
-  // place. Returns false, BackupFile left empty and the old backup kept,
-  // when the backup cannot be made.
+  // DROP TABLE's backup step: moves the table file to TableFile + ".bak",
+  // replacing the old backup in one rename, and sets BackupFile. Returns
+  // false, BackupFile left empty and both files as they were, when the
+  // move cannot be made.
   bool BackupStep();
 
-  // Handles one line read from the backup, a view into the reader's
+  // Handles one line read from the table, a view into the reader's
   // buffer: returns true when it wrote what the line needs itself, false
   // to have the pass copy the line unchanged. It may read further lines
   // from `source` (a record block), and then returns true; it may keep
@@ -146,13 +145,15 @@ class TStrGrid : public StringList {
   using LineHandler = std::function<bool(const std::string_view& line, TextReader& source,
                                          TextWriter& target)>;
 
-  // The rewrite pass shared by INSERT, DELETE and UPDATE: backup step, then
-  // every line of the backup through `handle` into a new table file.
-  // Returns true when the new table file was written whole. On failure it
-  // logs "Error: Finding table" and leaves the table file holding exactly
-  // the bytes of the backup (or, without a table file, touches nothing).
-  // `finish`, when given, runs once every line has been handled; what it
-  // throws fails the pass too.
+  // The rewrite pass shared by INSERT, DELETE and UPDATE: every line of the
+  // table through `handle` into a new table file, which replaces the table
+  // once it is on disk, the old table becoming TableFile + ".bak" just
+  // before. Returns true when the new table file is in place. On failure
+  // it logs "Error: Finding table" and leaves the table file and the old
+  // backup exactly as they were, BackupFile empty; only when the last
+  // rename fails is the backup made (a second name or a copy of the table)
+  // and BackupFile set. `finish`, when given, runs once every line has
+  // been handled; what it throws fails the pass too.
   bool RewritePass(const LineHandler& handle, const std::function<void()>& finish = {});
 
   // ---- Statement executors ------------------------------------------------

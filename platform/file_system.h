@@ -76,6 +76,18 @@ std::string CreateScratchFile(const std::string& folder, const std::string& stem
 // tells why; EEXIST is never the reason).
 std::string LinkScratchFile(const std::string& from, const std::string& folder,
                             const std::string& stem);
+// A scratch file that goes when its guard does, unless the guard has let
+// it go (once it has been renamed into place); an empty path guards
+// nothing.
+struct ScratchGuard {
+  std::string path;
+  ScratchGuard() = default;
+  ScratchGuard(const ScratchGuard&) = delete;
+  ScratchGuard& operator=(const ScratchGuard&) = delete;
+  ~ScratchGuard() {
+    if (!path.empty()) DeleteFile(path);
+  }
+};
 // Removes the scratch files of `stem` from `folder`: the entries of the
 // shape CreateScratchFile and LinkScratchFile give, their stem compared
 // with a-z case ignored. Only call it while no other run can be using

@@ -277,7 +277,8 @@ class Shell {
     const std::string table = data_set.UndoTable();
     const bool backup = FileExists(folder + table + ".bak");
     // Undo refuses, keeping both files, once another program has changed
-    // the table or its backup, or while it holds the folder.
+    // the table or its backup, while it holds the folder, or when the table
+    // is its own backup.
     const std::string refused = data_set.Undo();
     if (!refused.empty())
       Err() << kProgram << s_.text.Out(refused) << '\n';

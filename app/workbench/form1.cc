@@ -301,8 +301,8 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
   facts.milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   if (const TStrGrid* grid = Quorvane1->ResultGrid()) {
-    // A change that failed after its backup step leaves the backup as a
-    // second name of the table file it did not replace: nothing changed.
+    // A change whose last rename failed leaves the backup as a second name
+    // of the table file it did not replace: nothing changed.
     if (!grid->BackupFile.empty() && grid->TableLeft != grid->BackupLeft)
       facts.changed_table = grid->TableFile;
     facts.added = grid->Changes.added;

@@ -34,10 +34,12 @@ TEST(Interrupt, StopsTheRunAndTheRestOfTheScript) {
     for (size_t at; (at = changed.find(from)) != std::string::npos;)
       changed.replace(at, from.size(), "<field>1</field>");
   }
-  // The signal came during the first change (whose backup was there
-  // before its pass ended) or after it: the table is whole, one or the other.
-  const std::string table = db.Read("numbers.xml");
-  EXPECT_TRUE(table == changed || table == LongRunTable());
+  // The signal came once the first change was made: the table is the
+  // changed one, and the change it stopped kept the backup the change
+  // before it left, whole.
+  EXPECT_EQ(db.Read("numbers.xml"), changed);
+  const std::string backup = db.Read("numbers.xml.bak");
+  EXPECT_TRUE(backup == changed || backup == LongRunTable());
   EXPECT_EQ(db.Entries(), (std::vector<std::string>{"long.sql", "numbers.xml",
                                                     "numbers.xml.bak", "other.xml"}));
 }

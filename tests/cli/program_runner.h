@@ -141,9 +141,11 @@ inline ProgramRun RunProgram(const Launch& launch, const std::vector<std::string
 // A run that goes on for seconds: a table "numbers" of 1000 records and a
 // script of 20000 changes of it, each a whole rewrite of the table, then
 // DROP TABLE other. Tests stop it with Ctrl+C once the first change has
-// left its backup, `db` + "numbers.xml.bak".
+// been made and left its backup, `db` + "numbers.xml.bak". (The field is
+// "x": a lowercase "n" is a piece of the keyword list and would end the
+// WHERE condition before it began, failing every change.)
 inline std::string LongRunTable() {
-  std::string text = kProlog + "\r\n<table fields=\"n\" types=\"integer\">\r\n";
+  std::string text = kProlog + "\r\n<table fields=\"x\" types=\"integer\">\r\n";
   for (int i = 0; i < 1000; ++i)
     text += "\t<record>\r\n\t\t<field>" + std::to_string(i % 10) +
             "</field>\r\n\t</record>\r\n";
@@ -151,7 +153,7 @@ inline std::string LongRunTable() {
 }
 inline std::string LongRunScript() {
   std::string script;
-  for (int i = 0; i < 20000; ++i) script += "UPDATE numbers SET n = 1 WHERE n > 5;\n";
+  for (int i = 0; i < 20000; ++i) script += "UPDATE numbers SET x = 1 WHERE x > 5;\n";
   return script + "DROP TABLE other;\n";
 }
 // Waits until `path` exists; false after 10 seconds.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,19 @@ TEST_F(ShellTest, UndoPutsBackTheLastChangeAndSaysWhatItDid) {
       << err_;
 }
 
+// A change that fails after one that was made leaves the backup as the
+// one made left it: .undo puts back the table before the change made.
+TEST_F(ShellTest, UndoAfterAFailedChangeUndoesTheChangeBefore) {
+  const std::string out = Type({"UPDATE people SET name = 'Zoe' WHERE id = 1;",
+                                "UPDATE people SET nosuch = 'x' WHERE id = 2;", ".undo"});
+  EXPECT_NE(out.find("Put back " + db_.Path() +
+                     "people.xml as it was before the last change.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+  EXPECT_FALSE(db_.Exists("people.xml.bak"));
+}
+
 // Another program's change of the table between the shell's change and
 // .undo: Undo refuses and says so, and the other change stays.
 TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
@@ -189,9 +203,10 @@ TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
 // Exporting a table into its own file (or its backup, a second name of
 // it) would empty the table before reading it: refused, the table kept.
 TEST_F(ShellTest, ExportIntoTheTableFileItselfIsRefused) {
-  // A change that fails after its backup step leaves people.xml.bak as a
-  // second name of people.xml.
-  Type({"UPDATE people SET nmae = 'x' WHERE id = 1;"});
+  // A change whose last rename fails leaves people.xml.bak as a second
+  // name of people.xml.
+  std::filesystem::create_hard_link(db_.Path() + "people.xml",
+                                    db_.Path() + "people.xml.bak");
   const std::string table = db_.Read("people.xml");
   Type({".export people " + db_.Path() + "people.xml",
         ".export PEOPLE " + db_.Path() + "people.xml.bak"});

@@ -4,12 +4,17 @@
 // it waits for the folder's lock like any change.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dataset/dataset_fixture.h"
 #include "engine/str_grid.h"
+#include "platform/cancel.h"
+#include "platform/fault_injection.h"
+#include "platform/file_system.h"
 #include "platform/folder_lock.h"
 
 namespace qv::testing {
@@ -68,15 +73,70 @@ TEST_F(UndoSharedFolderTest, UndoWaitsForTheLockAndKeepsItsStateWhenNotHad) {
   EXPECT_EQ(db_.Read("people.xml"), PeopleTable());
 }
 
-// A pass that fails after its backup step leaves table and backup as two
-// names of one file; the undo then leaves the table file alone.
-TEST_F(UndoSharedFolderTest, UndoAfterAFailedPassLeavesExactlyTheTableFile) {
-  Run("UPDATE people SET nosuch = 'x' WHERE id = 0");
-  ASSERT_FALSE(ds_->LastError().empty());
+// After a change that was made, a later one that fails (a bad statement,
+// a file operation failing, a stop asked for while it writes its new
+// table) leaves the table and the backup byte for byte, so Undo still puts
+// back the table as it was before the change that was made.
+TEST_F(UndoSharedFolderTest, AFailedOrStoppedChangeKeepsTheLastUndo) {
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+  } cases[] = {
+      {"a bad statement", [&] { Run("UPDATE people SET nosuch = 'x' WHERE id = 0"); }},
+      {"a rename failing",
+       [&] {
+         fault::Scope scope;
+         fault::FailEvery(fault::Op::kRename, EIO);
+         Run("DELETE FROM people WHERE age < 20");
+       }},
+      {"a stop asked for",
+       [&] {
+         // A run of its own, as the window's would be: the stop comes once
+         // every line of the table has been handled.
+         TStrGrid grid;
+         grid.DataBasePath = db_.Path();
+         grid.TableFile = "people.xml";
+         grid.RewritePass(
+             [](std::string_view, TextReader&, TextWriter&) { return false; },
+             [] { RequestCancel(); });
+         ClearCancel();
+       }},
+  };
+  for (const auto& c : cases) {
+    db_.Write("people.xml", PeopleTable());
+    Run("UPDATE people SET name = 'Zoe' WHERE id = 1");
+    ASSERT_EQ(ds_->LastError(), "") << c.name;
+    const std::string updated = db_.Read("people.xml");
+    const auto table = IdentifyFile(db_.Path() + "people.xml");
+    const auto backup = IdentifyFile(db_.Path() + "people.xml.bak");
+    c.fail();
+    EXPECT_EQ(db_.Read("people.xml"), updated) << c.name;
+    EXPECT_EQ(db_.Read("people.xml.bak"), PeopleTable()) << c.name;
+    EXPECT_EQ(IdentifyFile(db_.Path() + "people.xml"), table) << c.name;
+    EXPECT_EQ(IdentifyFile(db_.Path() + "people.xml.bak"), backup) << c.name;
+    ASSERT_TRUE(ds_->UpdateUndo()) << c.name;
+    EXPECT_EQ(ds_->Undo(), "") << c.name;
+    EXPECT_EQ(db_.Read("people.xml"), PeopleTable()) << c.name;
+    EXPECT_EQ(db_.Entries(), Strings{"people.xml"}) << c.name;
+  }
+}
+
+// A table that is its own backup (a change whose last rename failed
+// leaves them so, or a second name made by hand) has nothing to put back:
+// Undo says so and leaves both names as they are.
+TEST_F(UndoSharedFolderTest, UndoOfATableThatIsItsOwnBackupPutsNothingBack) {
+  Run("UPDATE people SET name = 'Zoe' WHERE id = 1");
   ASSERT_TRUE(ds_->UpdateUndo());
-  EXPECT_EQ(ds_->Undo(), "");
-  EXPECT_EQ(db_.Entries(), Strings{"people.xml"});
-  EXPECT_EQ(db_.Read("people.xml"), PeopleTable());
+  const std::string table = db_.Path() + "people.xml";
+  ASSERT_TRUE(DeleteFile(table + ".bak"));
+  ASSERT_TRUE(LinkFile(table, table + ".bak"));
+  const std::string updated = db_.Read("people.xml");
+  EXPECT_EQ(ds_->Undo(),
+            "Undo did not run: people.xml and its backup people.xml.bak are one file: "
+            "nothing to put back. Both names are kept as they are.");
+  EXPECT_EQ(db_.Read("people.xml"), updated);
+  EXPECT_EQ(SameFile(table, table + ".bak"), true);
+  EXPECT_FALSE(ds_->UpdateUndo());
 }
 
 }  // namespace

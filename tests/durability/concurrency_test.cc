@@ -240,6 +240,7 @@ TEST(ConcurrencyTest, AProgramKilledWhileItHoldsTheLockLeavesTheFolderFree) {
            std::to_string(i) + "</field>\r\n\t</record>\r\n";
   big += "</table>\r\n";
   db.Write("t.xml", big);
+  db.Write("t.xml.bak", "older backup\r\n");
 
   std::vector<std::string> args = {kProgram, "--db", db.Path(), "-e",
                                    "UPDATE t SET name = 'x' WHERE id > 0"};
@@ -253,11 +254,11 @@ TEST(ConcurrencyTest, AProgramKilledWhileItHoldsTheLockLeavesTheFolderFree) {
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // Killed once it holds the lock and has begun its new table (the backup
-  // is made and a scratch file is there).
+  // Killed once it holds the lock and has begun its new table (the
+  // backup's scratch name and the new table's scratch file are there).
   const Clock::time_point give_up = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < give_up && (!FolderLocked(db.Path()) || !db.Exists("t.xml.bak") ||
-                                    ScratchFilesIn(db.Path()).empty()))
+  while (Clock::now() < give_up &&
+         (!FolderLocked(db.Path()) || ScratchFilesIn(db.Path()).size() < 2))
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   const bool caught = FolderLocked(db.Path());
   ::kill(pid, SIGKILL);
@@ -267,6 +268,7 @@ TEST(ConcurrencyTest, AProgramKilledWhileItHoldsTheLockLeavesTheFolderFree) {
 
   EXPECT_FALSE(FolderLocked(db.Path()));
   EXPECT_EQ(db.Read("t.xml"), big);
+  EXPECT_EQ(db.Read("t.xml.bak"), "older backup\r\n");
   EXPECT_FALSE(ScratchFilesIn(db.Path()).empty());
   // The next change does not wait, and removes what the killed run left.
   const ProgramRun run =

@@ -2,9 +2,11 @@
 // CREATE TABLE and DROP TABLE) run by the command-line runner, killed (SIGKILL) at random
 // moments spread over its run time: after every kill the table file is
 // byte for byte the old one or the new one (for CREATE and DROP: absent
-// or whole), no record is lost, and the next change of the table leaves
-// no scratch file behind. The moments come from a seeded generator; the
-// seed is printed, and QUORVANE_CRASH_SEED=<seed> repeats a run.
+// or whole), the backup byte for byte the one the change before left or
+// the one this change leaves (never missing or cut short), no record is
+// lost, and the next change of the table leaves no scratch file behind. The moments come
+// from a seeded generator; the seed is printed, and QUORVANE_CRASH_SEED=<seed> repeats a
+// run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -171,6 +173,18 @@ int ScratchFiles(const std::string& folder) {
   return found;
 }
 
+// Whether a scratch file in `folder` holds `bytes`.
+bool ScratchFileHolds(const std::string& folder, const std::string& bytes) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name[0] == '.' &&
+        name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+        ReadFile(entry.path().string()) == bytes)
+      return true;
+  }
+  return false;
+}
+
 // A change to kill: its script, the table file it changes, whether the
 // big table is that file before it (else there is none), and whether the
 // backup it leaves is the old table (a run of INSERTs, made in one pass,
@@ -199,10 +213,15 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
   const std::string table = db.Path() + change.table;
   const std::string backup = table + ".bak";
   const std::string table_name = change.table.substr(0, change.table.size() - 4);
+  // The backup the change before left, beside the big table.
+  const std::string old_backup = qv::testing::PeopleTable();
   auto reset = [&] {
     fs::remove(backup);
     fs::remove(table);
-    if (change.big_table_before) WriteFile(table, old_table);
+    if (change.big_table_before) {
+      WriteFile(table, old_table);
+      WriteFile(backup, old_backup);
+    }
   };
   // The table's bytes; empty when there is no table file.
   auto state = [&]() -> std::string {
@@ -234,6 +253,7 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
 
   const int old_records = std::max(CompleteRecords(old_table), 0);
   int killed = 0, finished = 0, old_after = 0, new_after = 0, scratch_left = 0;
+  int old_backup_after = 0, between_renames = 0;
   int scratch_after_next = 0;
   long records_lost = 0;
   for (int crash = 0; crash < kCrashes; ++crash) {
@@ -259,8 +279,23 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
     // Once the new table (or, after DROP, none) has taken the old one's
     // place, the backup is the one a run to the end leaves: the old table
     // unless the change is a run of INSERTs.
-    if (is_new && change.big_table_before) {
-      EXPECT_EQ(ReadFile(backup) == new_backup, true) << where;
+    if (change.big_table_before) {
+      // Before that, the old backup or (between the change's two renames)
+      // the new one.
+      const std::string backup_bytes = ReadFile(backup);
+      const bool is_old_backup = fs::exists(backup) && backup_bytes == old_backup;
+      if (is_new) {
+        EXPECT_EQ(backup_bytes == new_backup, true) << where;
+      } else {
+        EXPECT_TRUE(is_old_backup || backup_bytes == new_backup) << where;
+        // The old backup goes only once the new table is whole: it waits
+        // under its scratch name for the last rename.
+        if (!is_old_backup) {
+          EXPECT_TRUE(ScratchFileHolds(db.Path(), new_table)) << where;
+          ++between_renames;
+        }
+      }
+      old_backup_after += is_old_backup;
     }
     if (!is_old && !is_new) records_lost += old_records;
     scratch_left += ScratchFiles(db.Path());
@@ -285,11 +320,12 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
   EXPECT_EQ(records_lost, 0);
   std::printf(
       "crash test (%s): %d crashes tried (%d killed mid-run, %d finished first) on %d "
-      "records, run time %ld ms; table old after %d, new after %d; scratch files left "
-      "by kills %d, after the next change %d; records lost: %ld\n",
+      "records, run time %ld ms; table old after %d, new after %d; backup old after %d, "
+      "killed between the renames %d; scratch files left by kills %d, after the next "
+      "change %d; records lost: %ld\n",
       change.name, kCrashes, killed, finished, change.big_table_before ? records : 0,
-      static_cast<long>(run_time.count() / 1000), old_after, new_after, scratch_left,
-      scratch_after_next, records_lost);
+      static_cast<long>(run_time.count() / 1000), old_after, new_after, old_backup_after,
+      between_renames, scratch_left, scratch_after_next, records_lost);
 }
 
 INSTANTIATE_TEST_SUITE_P(

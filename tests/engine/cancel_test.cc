@@ -1,15 +1,18 @@
 // A run asked to stop: it stops at the next stretch of a table it reads or
 // before its next statement; a change stopped midway fails as any failed
-// rewrite pass does, its table exactly as it was and no scratch file left.
+// rewrite pass does, its table and the old backup exactly as they were and
+// no scratch file left.
 #include "platform/cancel.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/engine_fixture.h"
 #include "engine/messages.h"
+#include "platform/file_system.h"
 
 namespace qv {
 namespace {
@@ -36,26 +39,46 @@ class CancelTest : public testing::EngineTest {
   }
 };
 
-TEST_F(CancelTest, AChangeStoppedMidwayLeavesTheTableAsItWas) {
+// After a change that was made, one stopped at its first lines (as a
+// Ctrl+C would) or once every line was handled, while its new table goes
+// to disk, leaves the table and the backup the change before it left byte
+// for byte: putting that backup back still gives the table before it.
+TEST_F(CancelTest, AChangeStoppedMidwayKeepsTheTableAndTheLastBackup) {
   const std::string table = BigTable(40000);  // some megabytes
   ASSERT_GT(table.size(), size_t{2} << 20);
-  db_.Write("people.xml", table);
-  TStrGrid grid;
-  grid.DataBasePath = db_.Path();
-  grid.TableFile = "people.xml";
-  int lines = 0;
-  // The stop is asked for while the pass is at its first lines, as a
-  // Ctrl+C would.
-  const bool written =
-      grid.RewritePass([&](const std::string_view&, TextReader&, TextWriter&) {
-        if (++lines == 3) RequestCancel();
-        return false;
-      });
-  EXPECT_FALSE(written);
-  EXPECT_LT(lines, 40000 * 5);  // it stopped well before the end
-  EXPECT_EQ(log_.LastError, msg::kFindingTable);
-  EXPECT_EQ(db_.Read("people.xml"), table);
-  EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
+  for (bool at_the_end : {false, true}) {
+    ClearCancel();
+    db_.Write("people.xml", table);
+    std::filesystem::remove(db_.Path() + "people.xml.bak");
+    Run("UPDATE people SET name = 'Zoe' WHERE id = 5");
+    ASSERT_EQ(log_.LastError, "");
+    const std::string updated = db_.Read("people.xml");
+    ASSERT_EQ(db_.Read("people.xml.bak"), table);
+
+    TStrGrid grid;
+    grid.DataBasePath = db_.Path();
+    grid.TableFile = "people.xml";
+    int lines = 0;
+    const bool written = grid.RewritePass(
+        [&](const std::string_view&, TextReader&, TextWriter&) {
+          if (++lines == 3 && !at_the_end) RequestCancel();
+          return false;
+        },
+        [&] {
+          if (at_the_end) RequestCancel();
+        });
+    EXPECT_FALSE(written) << at_the_end;
+    if (!at_the_end) {
+      EXPECT_LT(lines, 40000 * 5);  // it stopped well before the end
+    }
+    EXPECT_EQ(log_.LastError, msg::kFindingTable);
+    EXPECT_EQ(grid.BackupFile, "");
+    EXPECT_EQ(db_.Read("people.xml"), updated) << at_the_end;
+    EXPECT_EQ(db_.Read("people.xml.bak"), table) << at_the_end;
+    EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
+    ASSERT_TRUE(RenameFile(db_.Path() + "people.xml.bak", db_.Path() + "people.xml"));
+    EXPECT_EQ(db_.Read("people.xml"), table);
+  }
 }
 
 TEST_F(CancelTest, NoStatementRunsOnceAStopIsAsked) {

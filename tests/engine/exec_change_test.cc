@@ -153,9 +153,9 @@ TEST_F(ExecChangeTest, ConditionErrorsThatLetThePassComplete) {
   }
 }
 
-// A pass that fails after the backup step leaves the table file holding
-// exactly the bytes it held before, the backup holding them too and the
-// undo offered.
+// A pass that fails leaves the table file and the backup the change
+// before it left holding exactly the bytes they held, and offers no undo
+// of its own.
 TEST_F(ExecChangeTest, FailedPassLeavesTheTableAsItWas) {
   struct Case {
     std::string table;
@@ -178,8 +178,13 @@ TEST_F(ExecChangeTest, FailedPassLeavesTheTableAsItWas) {
       {bad_lastid, "UPDATE people SET age = 1"},
   };
   for (const Case& c : cases) {
-    RunOn(c.table, c.sql, msg::kFindingTable);
+    db_.Write("people.xml", c.table);
+    db_.Write("people.xml.bak", "older backup\r\n");
+    auto grid = Run(c.sql);
+    EXPECT_EQ(Items(*grid), MessageGrid(msg::kFindingTable)) << c.sql;
+    EXPECT_EQ(grid->BackupFile, "") << c.sql;
     EXPECT_EQ(db_.Read("people.xml"), c.table) << c.sql;
+    EXPECT_EQ(db_.Read("people.xml.bak"), "older backup\r\n") << c.sql;
     EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}))
         << c.sql;
   }
@@ -227,7 +232,8 @@ TEST_F(ExecChangeTest, EarlierFailureOfTheRunBecomesTheMessageOfLaterChanges) {
 }
 
 // Files that are not laid out as the engine writes them never crash a
-// statement; the old file is kept as the backup.
+// statement; the old file is kept as the backup of a change made, and a
+// change that fails leaves it as it was.
 TEST_F(ExecChangeTest, MalformedTablesAreHandledWithoutCrashing) {
   const std::vector<std::string> tables = {
       "",
@@ -242,7 +248,13 @@ TEST_F(ExecChangeTest, MalformedTablesAreHandledWithoutCrashing) {
       db_.Write("people.xml", table);
       auto grid = Run(sql);
       EXPECT_TRUE(grid->IsMessageGrid()) << sql << "\n" << table;
-      EXPECT_EQ(db_.Read("people.xml.bak"), table) << sql << "\n" << table;
+      if (log_.LastError.empty()) {
+        EXPECT_EQ(db_.Read("people.xml.bak"), table) << sql << "\n" << table;
+      } else {
+        EXPECT_EQ(db_.Read("people.xml"), table) << sql << "\n" << table;
+        EXPECT_FALSE(db_.Exists("people.xml.bak")) << sql << "\n" << table;
+      }
+      std::filesystem::remove(db_.Path() + "people.xml.bak");
     }
   }
 }

@@ -120,9 +120,9 @@ TEST_F(InsertTest, FailuresChangeNoTable) {
   db_.Write("t.xml", broken);
   auto grid = Run("INSERT INTO t VALUES (0, Bob)");
   EXPECT_EQ(Items(*grid), (Strings{"Result", msg::kFindingTable, ""}));
-  EXPECT_EQ(grid->BackupFile, "t.xml.bak");
+  EXPECT_EQ(grid->BackupFile, "");
   EXPECT_EQ(db_.Read("t.xml"), broken);
-  EXPECT_EQ(db_.Read("t.xml.bak"), broken);
+  EXPECT_FALSE(db_.Exists("t.xml.bak"));
 
   // With the largest id handed out there is no next one: the insert fails
   // rather than wrapping to a negative id, while the table stays readable.

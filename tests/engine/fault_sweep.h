@@ -4,9 +4,14 @@
 // more with every later one failing too, as on a disk gone bad). After
 // each run the table file must hold the state before the statement or,
 // when the statement reported success, the state after it; the backup is
-// the older one or the table as it was; no scratch file is left (a disk
-// gone bad may keep one, since deleting it fails too); and the undo, when
-// offered, brings back the state before. Writers flush every 16 KiB here,
+// the table as it was after a success, and after a failure byte for byte
+// the one the change before left (unless the last rename failed, which
+// leaves the table its own backup); no scratch file is left (a disk gone
+// bad may keep one, since deleting it fails too); and the undo, when
+// offered, brings back the state before the last change made: the
+// statement's, or after a failure the one before it (which a caller may
+// offer through `after_reset`), or nothing for a table that is its own
+// backup. Writers flush every 16 KiB here,
 // so the big table's rewrite also has background flushes to fail. A script
 // of INSERTs, which the engine makes in one pass, is swept too: each
 // statement's record must be in the table exactly when it reported
@@ -25,6 +30,7 @@
 
 #include "engine/engine_fixture.h"
 #include "platform/fault_injection.h"
+#include "platform/file_system.h"
 #include "platform/text_file.h"
 
 namespace qv::testing {
@@ -72,6 +78,9 @@ inline const std::vector<SweepStatement>& SweepStatements() {
 struct SweepOutcome {
   bool success = false;       // the statement reported success
   bool undo_offered = false;  // and left a backup to undo
+  // The undo offered is that of the change before the run (see
+  // after_reset), the run having offered none of its own.
+  bool undo_is_earlier = false;
   // For a script: whether each statement reported success, when known
   // (a run that an error ended may not tell).
   std::vector<bool> statements_ok;
@@ -127,12 +136,15 @@ class FaultSweep {
   using PrepareFn = std::function<void()>;
 
   // `prepare`, when given, runs before each run, while nothing is made to
-  // fail.
-  FaultSweep(const TempFolder& db, RunFn run, UndoFn undo, PrepareFn prepare = {})
+  // fail; `after_reset` once the files of the start are written (people.xml
+  // and, as the change before left it, its backup).
+  FaultSweep(const TempFolder& db, RunFn run, UndoFn undo, PrepareFn prepare = {},
+             PrepareFn after_reset = {})
       : db_(db),
         run_(std::move(run)),
         undo_(std::move(undo)),
-        prepare_(std::move(prepare)) {}
+        prepare_(std::move(prepare)),
+        after_reset_(std::move(after_reset)) {}
 
   void Reset(const SweepStatement& s) const {
     if (prepare_) prepare_();
@@ -140,6 +152,7 @@ class FaultSweep {
       std::filesystem::remove(db_.Path() + name);
     db_.Write("people.xml", Start(s));
     db_.Write("people.xml.bak", kOlderBackup);
+    if (after_reset_) after_reset_();
   }
 
   // Counts the operations of `s`, then fails each in turn.
@@ -217,6 +230,20 @@ class FaultSweep {
     if (!db_.Exists(name)) return std::nullopt;
     return db_.Read(name);
   }
+  // Whether people.xml and its backup are one file, as a change whose
+  // last rename failed leaves them.
+  // Only the last rename of a change, failing (its look at both names or
+  // the rename itself), may leave them so: the backup goes in place only
+  // once the new table is whole.
+  bool TableIsItsOwnBackup(const std::string& where) const {
+    const bool one_file =
+        SameFile(db_.Path() + "people.xml", db_.Path() + "people.xml.bak")
+            .value_or(false);
+    EXPECT_TRUE(!one_file || first_failed_ == fault::Op::kStat ||
+                first_failed_ == fault::Op::kRename)
+        << where << ": the table is its own backup";
+    return one_file;
+  }
   std::vector<std::string> ScratchFiles() const {
     std::vector<std::string> found;
     for (const std::string& name : db_.Entries())
@@ -237,6 +264,7 @@ class FaultSweep {
       outcome = run_(s.sql);
       fault::Stop();
       EXPECT_GE(fault::Failed(), 1);
+      first_failed_ = fault::FirstFailed();
     }
     where = s.sql + " with operation " + std::to_string(k) + " (" +
             fault::OpName(fault::FirstFailed()) + ")" +
@@ -254,18 +282,33 @@ class FaultSweep {
     EXPECT_EQ(state, expected) << where;
     figures.records_lost += std::max(0, Records(expected) - Records(state));
     const std::optional<std::string> backup = File("people.xml.bak");
-    EXPECT_TRUE(backup == kOlderBackup || backup == Start(s)) << where;
+    const bool one_file = TableIsItsOwnBackup(where);
     // A change of people that reported success left the table as it was
-    // as the backup.
-    if (outcome.success && s.table == "people.xml") {
+    // as the backup; anything else left the backup the change before left.
+    const bool backed_up = outcome.success && s.table == "people.xml";
+    if (backed_up) {
       EXPECT_EQ(backup, Start(s)) << where;
+    } else {
+      EXPECT_TRUE(backup == kOlderBackup || (!outcome.success && one_file)) << where;
     }
     CountOutcome(outcome, sticky, where, figures);
     if (outcome.undo_offered) {
+      const std::optional<std::string> people = File("people.xml");
       undo_();
       ++figures.undone;
-      EXPECT_EQ(File(s.table), before) << where << ", after the undo";
-      figures.records_lost += std::max(0, Records(before) - Records(File(s.table)));
+      if (one_file) {
+        EXPECT_EQ(File("people.xml"), people) << where << ", after the undo";
+      } else if (!outcome.undo_is_earlier) {
+        EXPECT_TRUE(backed_up) << where;
+        EXPECT_EQ(File(s.table), before) << where << ", after the undo";
+        figures.records_lost += std::max(0, Records(before) - Records(File(s.table)));
+      } else if (backed_up) {
+        // The change before is no longer the last one: its undo is refused.
+        EXPECT_EQ(File("people.xml"), people) << where << ", after the undo";
+      } else {
+        // The undo of the change before still holds.
+        EXPECT_EQ(File("people.xml"), kOlderBackup) << where << ", after the undo";
+      }
     }
   }
 
@@ -311,32 +354,47 @@ class FaultSweep {
       EXPECT_TRUE(IsSubsetTable(state)) << where;
     }
     const std::optional<std::string> backup = File("people.xml.bak");
+    const bool one_file = TableIsItsOwnBackup(where);
     EXPECT_TRUE(backup == kOlderBackup || IsSubsetTable(backup)) << where;
-    // After a run that reported success, the backup is the table as the
-    // last statement found it.
-    if (outcome.success) {
-      const size_t highest = size_t{1} << (ScriptStatements(s.sql).size() - 1);
-      EXPECT_EQ(backup, subset_tables_[all & ~highest]) << where;
+    // The table before the last statement that reported success: the
+    // backup that statement left, unless its last rename failed.
+    std::optional<size_t> before_last;
+    if (mask && *mask != 0) {
+      before_last = *mask;
+      for (size_t bit = subset_tables_.size() >> 1; bit; bit >>= 1)
+        if (*before_last & bit) {
+          *before_last &= ~bit;
+          break;
+        }
+      EXPECT_TRUE(backup == subset_tables_[*before_last] || one_file) << where;
+    }
+    // A run in which no statement reported success keeps the backup the
+    // change before left. (Only a disk gone bad, failing the batch between
+    // its two renames and every statement after, leaves the batch's.)
+    if (mask && *mask == 0 && !sticky) {
+      EXPECT_TRUE(backup == kOlderBackup || one_file) << where;
     }
     CountOutcome(outcome, sticky, where, figures);
     if (outcome.undo_offered) {
+      const std::optional<std::string> people = File("people.xml");
       undo_();
       ++figures.undone;
-      // The undo takes back the last change the run made, or nothing when
-      // its last statement failed with the backup already made.
+      // The undo takes back the last change made: the run's, or the one
+      // before it when the run made none; nothing for a table that is its
+      // own backup, or (the undo refused) a backup the run replaced.
       const std::optional<std::string> undone = File(s.table);
-      if (mask) {
-        size_t before_last = *mask;
-        for (size_t bit = subset_tables_.size() >> 1; bit; bit >>= 1)
-          if (before_last & bit) {
-            before_last &= ~bit;
-            break;
-          }
-        EXPECT_TRUE(undone == subset_tables_[*mask] ||
-                    undone == subset_tables_[before_last])
-            << where << ", after the undo";
+      if (one_file) {
+        EXPECT_EQ(undone, people) << where << ", after the undo";
+      } else if (!outcome.undo_is_earlier && before_last) {
+        EXPECT_EQ(undone, subset_tables_[*before_last]) << where << ", after the undo";
+      } else if (outcome.undo_is_earlier && mask && *mask == 0 &&
+                 backup == kOlderBackup) {
+        EXPECT_EQ(undone, kOlderBackup) << where << ", after the undo";
+      } else if (outcome.undo_is_earlier && mask) {
+        EXPECT_EQ(undone, people) << where << ", after the undo";
       } else {
-        EXPECT_TRUE(IsSubsetTable(undone)) << where << ", after the undo";
+        EXPECT_TRUE(IsSubsetTable(undone) || undone == kOlderBackup)
+            << where << ", after the undo";
       }
     }
   }
@@ -345,6 +403,9 @@ class FaultSweep {
   RunFn run_;
   UndoFn undo_;
   PrepareFn prepare_;
+  PrepareFn after_reset_;
+  // The kind of the first operation made to fail in the last run.
+  mutable fault::Op first_failed_ = fault::Op::kOpen;
   // For a script: the table after each subset of its statements.
   mutable std::vector<std::optional<std::string>> subset_tables_;
 };

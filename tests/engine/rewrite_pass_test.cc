@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/engine_fixture.h"
@@ -35,12 +36,12 @@ class RewritePassTest : public testing::EngineTest {
       return false;
     });
   }
-  // After a failed pass: the table holds the bytes it held, so does the
-  // backup, the undo is offered and no scratch file is left.
+  // After a failed pass: the table and the old backup hold the bytes they
+  // held, no undo is offered and no scratch file is left.
   void ExpectUnchanged() {
     EXPECT_EQ(db_.Read("people.xml"), original_);
-    EXPECT_EQ(db_.Read("people.xml.bak"), original_);
-    EXPECT_EQ(grid_.BackupFile, "people.xml.bak");
+    EXPECT_EQ(db_.Read("people.xml.bak"), "older backup\r\n");
+    EXPECT_EQ(grid_.BackupFile, "");
     EXPECT_EQ(log_.LastError, msg::kFindingTable);
     EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
   }
@@ -242,8 +243,9 @@ ino_t Inode(const std::string& path) {
 }
 
 // The table file is never moved away or written in place: while the new
-// table is written, the table file holds the whole old table, and the
-// backup is that very file under its second name.
+// table is written, the table file holds the whole old table and the old
+// backup is still there; then the backup is the old table file under its
+// second name.
 TEST_F(RewritePassTest, TheTableFileStaysWholeWhileTheNewOneIsWritten) {
   const ino_t old_file = Inode(db_.Path() + "people.xml");
   int lines = 0;
@@ -251,7 +253,7 @@ TEST_F(RewritePassTest, TheTableFileStaysWholeWhileTheNewOneIsWritten) {
       grid_.RewritePass([&](std::string_view line, TextReader&, TextWriter& target) {
         ++lines;
         EXPECT_EQ(db_.Read("people.xml"), original_) << "at line " << lines;
-        EXPECT_EQ(db_.Read("people.xml.bak"), original_) << "at line " << lines;
+        EXPECT_EQ(db_.Read("people.xml.bak"), "older backup\r\n") << "at line " << lines;
         target.WriteLine(std::string(line) + "!");
         return true;
       });
@@ -263,27 +265,85 @@ TEST_F(RewritePassTest, TheTableFileStaysWholeWhileTheNewOneIsWritten) {
   EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
 }
 
-// A failed pass leaves table and backup as one file; the next change must
-// still leave the old table as backup and the new one as table.
-TEST_F(RewritePassTest, AChangeAfterAFailedPassKeepsTheTableAsBackup) {
-  EXPECT_FALSE(FailAt(&TStrGrid::LineKinds::record));
-  ExpectUnchanged();
-  TStrGrid next;
-  next.DataBasePath = db_.Path();
-  next.TableFile = "people.xml";
-  log_.LastError.clear();
+// A table and backup that are one file (left so by a pass whose last
+// rename failed): the next change still leaves the old table as backup and
+// the new one as table.
+TEST_F(RewritePassTest, AChangeOfATableThatIsItsOwnBackupKeepsTheOldTable) {
+  std::filesystem::remove(db_.Path() + "people.xml.bak");
+  std::filesystem::create_hard_link(db_.Path() + "people.xml",
+                                    db_.Path() + "people.xml.bak");
   EXPECT_TRUE(
-      next.RewritePass([](std::string_view line, TextReader&, TextWriter& target) {
+      grid_.RewritePass([](std::string_view line, TextReader&, TextWriter& target) {
         if (!TStrGrid::ClassifyLine(line).closing) return false;
         target.WriteLine("\tnew");
         return false;
       }));
-  EXPECT_EQ(next.BackupFile, "people.xml.bak");
+  EXPECT_EQ(grid_.BackupFile, "people.xml.bak");
   EXPECT_EQ(db_.Read("people.xml.bak"), original_);
   std::string changed = original_;
   changed.insert(changed.size() - std::string("</table>\r\n").size(), "\tnew\r\n");
   EXPECT_EQ(db_.Read("people.xml"), changed);
   EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
+}
+
+// With each file operation of a pass failing in turn, the pass either
+// made its change (old table as backup), or left the table and the old
+// backup byte for byte with no undo, or (its last rename failing: a look
+// at both names or the rename itself) left the table under both names with
+// the backup named: never anything else.
+TEST_F(RewritePassTest, TheOldBackupGoesOnlyOnceTheNewTableIsWhole) {
+  auto mark = [](std::string_view line, TextReader&, TextWriter& target) {
+    target.WriteLine(std::string(line) + "!");
+    return true;
+  };
+  int64_t operations = 0;
+  {
+    fault::Scope scope;
+    fault::StartCounting();
+    ASSERT_TRUE(grid_.RewritePass(mark));
+    fault::Stop();
+    operations = fault::Count();
+  }
+  const std::string changed = db_.Read("people.xml");
+  int made = 0, kept = 0, one_file = 0;
+  for (int64_t k = 1; k <= operations; ++k) {
+    // Written anew, not in place: the last run may have left one file.
+    std::filesystem::remove(db_.Path() + "people.xml");
+    std::filesystem::remove(db_.Path() + "people.xml.bak");
+    db_.Write("people.xml", original_);
+    db_.Write("people.xml.bak", "older backup\r\n");
+    grid_.BackupFile.clear();
+    bool ok;
+    fault::Op failed;
+    {
+      fault::Scope scope;
+      fault::FailAt(k);
+      ok = grid_.RewritePass(mark);
+      failed = fault::FirstFailed();
+    }
+    const std::string where = "operation " + std::to_string(k) + " failing";
+    EXPECT_EQ(db_.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}))
+        << where;
+    if (ok) {
+      ++made;
+      EXPECT_EQ(db_.Read("people.xml"), changed) << where;
+      EXPECT_EQ(db_.Read("people.xml.bak"), original_) << where;
+    } else if (grid_.BackupFile.empty()) {
+      ++kept;
+      EXPECT_EQ(db_.Read("people.xml"), original_) << where;
+      EXPECT_EQ(db_.Read("people.xml.bak"), "older backup\r\n") << where;
+    } else {
+      ++one_file;
+      EXPECT_TRUE(failed == fault::Op::kStat || failed == fault::Op::kRename) << where;
+      EXPECT_EQ(Inode(db_.Path() + "people.xml"), Inode(db_.Path() + "people.xml.bak"))
+          << where;
+      EXPECT_EQ(db_.Read("people.xml"), original_) << where;
+    }
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(one_file, 0);  // the operations of the last rename
+  std::printf("%d fault points: change made %d, files kept %d, table its own backup %d\n",
+              static_cast<int>(operations), made, kept, one_file);
 }
 
 // Where the file system refuses hard links the backup is a copy; a link

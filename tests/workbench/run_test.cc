@@ -111,6 +111,20 @@ class RunTest : public QObject {
     QCOMPARE(bench.form->DBGrid1->model()->rowCount(), 1);
   }
 
+  // A failed change leaves the table and the backup of the change before
+  // as they were: Undo still takes that change back.
+  void UndoAfterAFailedChangeStillUndoesTheChangeBefore() {
+    Bench bench;
+    BoxCloser closer;
+    bench.Run("DELETE FROM people WHERE age > 20");
+    bench.Run("UPDATE people SET age = 5 WHERE nme = 'x'");
+    QVERIFY(bench.form->Button5->isEnabled());
+    bench.form->Button5->click();
+    QVERIFY(!bench.form->Button5->isEnabled());
+    QCOMPARE(bench.exe.Read("data/testdb/people.xml"), PeopleTable());
+    for (const auto& box : closer.boxes) QVERIFY(box.name != "UndoRefusedBox");
+  }
+
   void UndoAfterAnotherProgramsChangeSaysSoAndKeepsBothFiles() {
     Bench bench;
     BoxCloser closer;

@@ -55,16 +55,15 @@ class StatusLineTest : public QObject {
            "age = 1 WHERE age > 20"
         << "2 records" + dot + "T ms" + dot + "1 added, 2 changed" + dot +
                "changed people.xml" + dot + "Undo available";
-    // The backup was made, but the table file stays the one it was.
+    // A change that fails leaves the table and its backup as they were:
+    // nothing changed, and nothing to undo.
     QTest::newRow("failed change")
         << "UPDATE people SET age = 5 WHERE nme = 'x'"
-        << "1 record" + dot + "T ms" + dot + "Undo available" + dot +
-               "statement 1 failed: Error: Finding table";
+        << "1 record" + dot + "T ms" + dot + "statement 1 failed: Error: Finding table";
     // Statement 1 fails; statement 2 reports an error of its own.
     QTest::newRow("two failures")
         << "DELETE FROM people WHERE nme = 'x'; SELECT date FROM people"
-        << "2 records" + dot + "T ms" + dot + "Undo available" + dot +
-               "statement 1 failed: Error: Finding table";
+        << "2 records" + dot + "T ms" + dot + "statement 1 failed: Error: Finding table";
     QTest::newRow("empty") << ""
                            << "No result" + dot + "T ms";
     QTest::newRow("failing")
