@@ -3,6 +3,7 @@
 // Save tabs and Undo did. Also Run selection, which runs only the selected
 // text through the steps of Run.
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -116,6 +117,16 @@ class StatusLineTest : public QObject {
     QVERIFY2(
         window.Status().contains(QString("statement %1 failed: Error: ").arg(number)),
         qPrintable(window.Status()));
+  }
+
+  void ALongStatusLeavesTheWindowItsWidth() {
+    Window window;
+    window.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.form.get()));
+    window.form->StatusLine->setText(QString(400, 'x'));
+    window.form->layout()->activate();
+    QCOMPARE(window.form->width(), 525);
+    QVERIFY(window.form->minimumWidth() <= 525);
   }
 
   void SaveAndUndoSayWhatTheyDid() {
