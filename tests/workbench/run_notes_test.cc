@@ -4,7 +4,6 @@
 // its text changes or the next run.
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolTip>
 
@@ -34,10 +33,7 @@ struct Window : qv::testing::PeopleWindow {
     return form->TabMemo(tab)->findChild<SqlHighlighter*>();
   }
   // The status with the run's time taken out.
-  QString Status() const {
-    return form->StatusLine->text().replace(QRegularExpression(" \u00B7 \\d+ ms"),
-                                            " \u00B7 T ms");
-  }
+  QString Status() const { return qv::testing::WithoutTime(form->StatusLine->text()); }
   // The place in the active memo where `word` first starts.
   int PlaceOf(const QString& word) const { return Memo()->toPlainText().indexOf(word); }
   bool Underlined(int place) const {

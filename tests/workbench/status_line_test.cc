@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 
 #include "platform/qt/error_box.h"
@@ -21,9 +20,7 @@ struct Window : qv::testing::PeopleWindow {
   Window() : PeopleWindow(PeopleTable(), "SELECT * FROM people\r\n") {}
   QString Status() const { return form->StatusLine->text(); }
   // The status with the run's time taken out.
-  QString StatusWithoutTime() const {
-    return Status().replace(QRegularExpression(" \u00B7 \\d+ ms"), " \u00B7 T ms");
-  }
+  QString StatusWithoutTime() const { return qv::testing::WithoutTime(Status()); }
   void Select(int from, int to) {
     QTextCursor cursor(Memo()->document());
     cursor.setPosition(from);

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -97,6 +98,11 @@ class BoxCloser {
 
 inline QString Latin1(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A status line's text with the run's time taken out (" · T ms").
+inline QString WithoutTime(QString status) {
+  return status.replace(QRegularExpression(" \u00B7 \\d+ ms"), " \u00B7 T ms");
 }
 
 // The format the highlighter gave the character at `place`.
