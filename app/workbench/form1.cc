@@ -21,6 +21,8 @@
 #include "app/workbench/folder_browser.h"
 #include "app/workbench/page_control.h"
 #include "app/workbench/panel.h"
+#include "app/workbench/plain_tip.h"
+#include "app/workbench/run_notes.h"
 #include "app/workbench/script_text.h"
 #include "app/workbench/sql_highlighter.h"
 #include "app/workbench/status_line.h"
@@ -170,6 +172,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   StatusLine = new QLabel;
   StatusLine->setObjectName("StatusLine");
   StatusLine->setFixedHeight(kStatusLineHeight);
+  // A long status is cut at the window's right edge: its text never makes
+  // the window wider.
+  StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   StatusLine->setContentsMargins(4, 0, 4, 0);
   StatusLine->setTextFormat(Qt::PlainText);
   StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -263,7 +268,7 @@ void TForm1::RunSelection() {
   if (!memo || !Button2->isEnabled()) return;
   const QTextCursor cursor = memo->textCursor();
   if (!cursor.hasSelection()) {
-    StatusLine->setText("Nothing is selected to run");
+    ShowStatus("Nothing is selected to run");
     return;
   }
   const int from = cursor.selectionStart();
@@ -288,11 +293,19 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     Quorvane1->Sql = sql;
     Quorvane1->Open();
   } catch (...) {
-    StatusLine->setText("The result of the run could not be opened");
+    ShowStatus("The result of the run could not be opened");
     throw;
   }
   const auto took = std::chrono::steady_clock::now() - began;
-  Memo1->SetText(Quorvane1->LogText());
+  // The log pane shows the log and, below it, the run's notes; the marks
+  // of an earlier run's notes go, and the run tab shows this run's.
+  const std::vector<Note>& notes = Quorvane1->Notes();
+  Memo1->SetText(LogPaneText(Quorvane1->LogText(), notes));
+  for (int n = 0; n < PageControl1->count(); ++n) {
+    if (auto* highlighter = TabMemo(n)->findChild<SqlHighlighter*>())
+      highlighter->SetNoteMarks(n == index ? NoteMarks(notes, sql, start)
+                                           : std::vector<NoteMark>());
+  }
   Button5->setEnabled(Quorvane1->UpdateUndo());
 
   RunFacts facts;
@@ -318,7 +331,8 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     const TStrGrid* grid = Quorvane1->ResultGrid();
     if (grid && !grid->FirstFailureError.empty()) facts.error = grid->FirstFailureError;
   }
-  StatusLine->setText(RunStatus(facts));
+  facts.notes = int(notes.size());
+  ShowStatus(RunStatus(facts), NotesTip(notes));
 
   const std::string error = Quorvane1->LastError();
   if (!error.empty()) {
@@ -329,6 +343,11 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }
+}
+
+void TForm1::ShowStatus(const QString& text, const QString& tip) {
+  StatusLine->setText(text);
+  StatusLine->setToolTip(PlainToolTip(tip));
 }
 
 void TForm1::SelectFirstFailure(TMemo* memo, const std::string& sql, int start) {
@@ -359,7 +378,7 @@ bool TForm1::WarnUnstorable(int index, int from, int to, const QString& what_can
                             .arg(index + 1)
                             .arg(ToQString("query" + std::to_string(index) + ".sql"));
   const QString message = where + UnstorableText(*found, what_cannot);
-  StatusLine->setText(message);
+  ShowStatus(message);
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
                   QMessageBox::Ok, this);
   box.setObjectName("UnstorableBox");
@@ -392,11 +411,10 @@ bool TForm1::SaveTabs() {
       ++saved;
     }
   } catch (...) {
-    StatusLine->setText(
-        SaveStatus(saved, tabs, "query" + std::to_string(saved) + ".sql"));
+    ShowStatus(SaveStatus(saved, tabs, "query" + std::to_string(saved) + ".sql"));
     throw;
   }
-  StatusLine->setText(SaveStatus(saved, tabs, ""));
+  ShowStatus(SaveStatus(saved, tabs, ""));
   return true;
 }
 
@@ -406,7 +424,7 @@ void TForm1::Button5Click() {
   Button5->setEnabled(Quorvane1->UpdateUndo());
   // Undo refuses while another program holds the folder, or once the table
   // or its backup is no longer what this window's change left.
-  StatusLine->setText(UndoStatus(refused.empty() ? table : "", Button5->isEnabled()));
+  ShowStatus(UndoStatus(refused.empty() ? table : "", Button5->isEnabled()));
   if (!refused.empty()) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     ToQString(refused), QMessageBox::Ok, this);

@@ -116,6 +116,8 @@ class TForm1 : public QWidget {
   // The steps of Run with `sql` as the script; `start` is the place in
   // tab `index`'s memo where `sql` begins.
   void RunScript(int index, const std::string& sql, int start);
+  // Shows `text` in the status line, with `tip` as its tool tip.
+  void ShowStatus(const QString& text, const QString& tip = QString());
   // Selects, in `memo`, the statement that reported the run's first error.
   void SelectFirstFailure(TMemo* memo, const std::string& sql, int start);
   // Save tabs; false when it wrote nothing because of a warning.

@@ -24,10 +24,10 @@ void TForm1::ExportResult(const std::string& path) {
   const std::string bytes = ResultAsCsv(*DataSource1);
   ReplaceFile(path, [&bytes](TextWriter& writer) { writer.WriteRaw(bytes); });
   const int records = DataSource1->rowCount();
-  StatusLine->setText(QString("Exported %1 %2 to %3")
-                          .arg(records)
-                          .arg(records == 1 ? "record" : "records")
-                          .arg(QFile::decodeName(path.c_str())));
+  ShowStatus(QString("Exported %1 %2 to %3")
+                 .arg(records)
+                 .arg(records == 1 ? "record" : "records")
+                 .arg(QFile::decodeName(path.c_str())));
 }
 
 void TForm1::ExportResultAs() {

@@ -2,15 +2,24 @@
 
 #include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <functional>
 
+#include "app/workbench/plain_tip.h"
 #include "platform/qt/latin1.h"
 
 namespace qv::app {
 namespace {
+
+// A note's words get a wavy underline in a blue that reads on light and
+// dark backgrounds alike; the property tells its lines apart.
+const QColor kNoteUnderline(0x1e, 0x90, 0xff);
+constexpr int kNoteProperty = QTextFormat::UserProperty + 1;
 
 QTextCharFormat Format(const QColor& colour, bool bold = false, bool italic = false) {
   QTextCharFormat format;
@@ -50,6 +59,8 @@ SqlHighlighter::SqlHighlighter(QPlainTextEdit* memo)
   // lines at once and must see the new classification.
   connect(memo->document(), &QTextDocument::contentsChange, this,
           [this] { stale_ = true; });
+  connect(memo->document(), &QTextDocument::contentsChange, this,
+          &SqlHighlighter::DropNoteMarksOnEdit);
   setDocument(memo->document());
   memo->viewport()->installEventFilter(this);
 }
@@ -110,6 +121,64 @@ QString SqlHighlighter::ReasonAt(int place) {
   }
 }
 
+void SqlHighlighter::SetNoteMarks(std::vector<NoteMark> marks) {
+  notes_ = std::move(marks);
+  noted_text_ = notes_.empty() ? QString() : document()->toRawText();
+  ClearStaleNoteMarks();
+  for (const NoteMark& mark : notes_) {
+    for (QTextBlock block = document()->findBlock(mark.from);
+         block.isValid() && block.position() < mark.to; block = block.next()) {
+      rehighlightBlock(block);
+    }
+  }
+}
+
+QString SqlHighlighter::NoteAt(int place) {
+  QStringList texts;
+  for (const NoteMark& mark : notes_) {
+    if (mark.from <= place && place < mark.to && !texts.contains(mark.text))
+      texts << mark.text;
+  }
+  return texts.join('\n');
+}
+
+QString SqlHighlighter::ToolTipAt(int place) {
+  QStringList parts;
+  for (const QString& part : {ReasonAt(place), NoteAt(place)}) {
+    if (!part.isEmpty()) parts << part;
+  }
+  return parts.join('\n');
+}
+
+void SqlHighlighter::DropNoteMarksOnEdit(int position, int removed, int added) {
+  if (notes_.empty()) return;
+  // The text the marks were made for lacks the document's final paragraph
+  // separator, which no edit changes.
+  if (removed == added && document()->characterCount() - 1 == noted_text_.size()) {
+    const int to = std::min(position + added, int(noted_text_.size()));
+    bool same = true;
+    for (int i = position; i < to && same; ++i)
+      same = document()->characterAt(i) == noted_text_[i];
+    if (same) return;
+  }
+  notes_.clear();
+  noted_text_.clear();
+  // Heard while the document is still changing: the lines are coloured
+  // again once it is done.
+  QTimer::singleShot(0, this, [this] { ClearStaleNoteMarks(); });
+}
+
+void SqlHighlighter::ClearStaleNoteMarks() {
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+      if (range.format.hasProperty(kNoteProperty)) {
+        rehighlightBlock(block);
+        break;
+      }
+    }
+  }
+}
+
 void SqlHighlighter::highlightBlock(const QString& text) {
   Refresh();
   ++lines_coloured_;
@@ -131,18 +200,31 @@ void SqlHighlighter::highlightBlock(const QString& text) {
   // A mark running on past the line's end counts too.
   if (span != spans_.end() && span->begin <= end) state = state * 17 + 1;
   setCurrentBlockState(int(state & 0x3fffffff));
+
+  // The words of the last run's notes are underlined over their colours.
+  for (const NoteMark& mark : notes_) {
+    const int from = std::max(mark.from, start);
+    const int to = std::min(mark.to, start + int(text.size()));
+    for (int at = from; at < to; ++at) {
+      QTextCharFormat underlined = format(at - start);
+      underlined.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+      underlined.setUnderlineColor(kNoteUnderline);
+      underlined.setProperty(kNoteProperty, true);
+      setFormat(at - start, 1, underlined);
+    }
+  }
 }
 
 bool SqlHighlighter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && watched == memo_->viewport()) {
     auto* help = static_cast<QHelpEvent*>(event);
-    const QString reason = ReasonAt(memo_->cursorForPosition(help->pos()).position());
-    if (reason.isEmpty()) {
+    const QString tip = ToolTipAt(memo_->cursorForPosition(help->pos()).position());
+    if (tip.isEmpty()) {
       QToolTip::hideText();
       // The memo's own tool tip is not shown over its text.
       event->ignore();
     } else {
-      QToolTip::showText(help->globalPos(), reason, memo_->viewport());
+      QToolTip::showText(help->globalPos(), PlainToolTip(tip), memo_->viewport());
     }
     return true;
   }

@@ -35,6 +35,7 @@ QString RunStatus(const RunFacts& facts) {
       text += "failed: ";
     text += ToQString(facts.error);
   }
+  if (facts.notes > 0) text += kDot + Count(facts.notes, "note", "notes");
   return text;
 }
 

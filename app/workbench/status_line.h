@@ -21,11 +21,12 @@ struct RunFacts {
   bool undo_available = false;
   int failed_statement = 0;  // counted from 1; 0 when none is known
   std::string error;         // LastError
+  int notes = 0;             // notes on words the statements passed over
 };
 
 // "4 records · 12 ms", then what changed ("2 added, 1 removed",
-// "changed people.xml", "Undo available") and what failed ("statement 2
-// failed: Error: ...").
+// "changed people.xml", "Undo available"), what failed ("statement 2
+// failed: Error: ...") and how many notes the run left ("1 note").
 QString RunStatus(const RunFacts& facts);
 
 // "Saved 3 tabs to sql/", or, when tab `saved` could not be written,

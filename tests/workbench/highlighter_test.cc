@@ -1,11 +1,8 @@
 // The query memos' highlighter: what it colours is what the engine's own
 // classification says, it follows the text as it is typed, and a tool tip
 // on a marked word says why it is marked.
-#include <QHelpEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include "app/workbench/sql_highlighter.h"
@@ -15,20 +12,7 @@ using qv::SqlClass;
 using qv::app::SqlHighlighter;
 using qv::app::TForm1;
 using qv::testing::ExeFolder;
-
-namespace {
-
-// The format the highlighter gave the character at `place`.
-QTextCharFormat FormatAt(QTextDocument* document, int place) {
-  const QTextBlock block = document->findBlock(place);
-  const int at = place - block.position();
-  for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
-    if (at >= range.start && at < range.start + range.length) return range.format;
-  }
-  return QTextCharFormat();
-}
-
-}  // namespace
+using qv::testing::FormatAt;
 
 class HighlighterTest : public QObject {
   Q_OBJECT
@@ -93,11 +77,7 @@ class HighlighterTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     qv::TMemo* memo = form.TabMemo(0);
-    QTextCursor cursor(memo->document());
-    cursor.setPosition(14);
-    const QPoint at = memo->cursorRect(cursor).center() + QPoint(2, 0);
-    QHelpEvent event(QEvent::ToolTip, at, memo->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(memo->viewport(), &event);
+    qv::testing::HoverForToolTip(memo, 14);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QString("Runs as T: a piece of a keyword is upper-cased"));
   }

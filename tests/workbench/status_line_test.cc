@@ -3,9 +3,9 @@
 // Save tabs and Undo did. Also Run selection, which runs only the selected
 // text through the steps of Run.
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 
 #include "platform/qt/error_box.h"
@@ -20,9 +20,7 @@ struct Window : qv::testing::PeopleWindow {
   Window() : PeopleWindow(PeopleTable(), "SELECT * FROM people\r\n") {}
   QString Status() const { return form->StatusLine->text(); }
   // The status with the run's time taken out.
-  QString StatusWithoutTime() const {
-    return Status().replace(QRegularExpression(" \u00B7 \\d+ ms"), " \u00B7 T ms");
-  }
+  QString StatusWithoutTime() const { return qv::testing::WithoutTime(Status()); }
   void Select(int from, int to) {
     QTextCursor cursor(Memo()->document());
     cursor.setPosition(from);
@@ -115,6 +113,16 @@ class StatusLineTest : public QObject {
     QVERIFY2(
         window.Status().contains(QString("statement %1 failed: Error: ").arg(number)),
         qPrintable(window.Status()));
+  }
+
+  void ALongStatusLeavesTheWindowItsWidth() {
+    Window window;
+    window.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.form.get()));
+    window.form->StatusLine->setText(QString(400, 'x'));
+    window.form->layout()->activate();
+    QCOMPARE(window.form->width(), 525);
+    QVERIFY(window.form->minimumWidth() <= 525);
   }
 
   void SaveAndUndoSayWhatTheyDid() {

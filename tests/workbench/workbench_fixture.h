@@ -7,9 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -94,6 +98,31 @@ class BoxCloser {
 
 inline QString Latin1(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A status line's text with the run's time taken out (" · T ms").
+inline QString WithoutTime(QString status) {
+  return status.replace(QRegularExpression(" \u00B7 \\d+ ms"), " \u00B7 T ms");
+}
+
+// The format the highlighter gave the character at `place`.
+inline QTextCharFormat FormatAt(QTextDocument* document, int place) {
+  const QTextBlock block = document->findBlock(place);
+  const int at = place - block.position();
+  for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+    if (at >= range.start && at < range.start + range.length) return range.format;
+  }
+  return QTextCharFormat();
+}
+
+// Sends the tool tip event a pointer resting over the character at `place`
+// of a shown memo would send.
+inline void HoverForToolTip(TMemo* memo, int place) {
+  QTextCursor cursor(memo->document());
+  cursor.setPosition(place);
+  const QPoint at = memo->cursorRect(cursor).center() + QPoint(2, 0);
+  QHelpEvent event(QEvent::ToolTip, at, memo->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(memo->viewport(), &event);
 }
 
 // The window started on a fresh executable folder whose database holds
