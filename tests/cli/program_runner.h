@@ -145,11 +145,9 @@ inline ProgramRun RunProgram(const Launch& launch, const std::vector<std::string
 // "x": a lowercase "n" is a piece of the keyword list and would end the
 // WHERE condition before it began, failing every change.)
 inline std::string LongRunTable() {
-  std::string text = kProlog + "\r\n<table fields=\"x\" types=\"integer\">\r\n";
-  for (int i = 0; i < 1000; ++i)
-    text += "\t<record>\r\n\t\t<field>" + std::to_string(i % 10) +
-            "</field>\r\n\t</record>\r\n";
-  return text + "</table>\r\n";
+  TableFileBuilder table(R"(<table fields="x" types="integer">)");
+  for (int i = 0; i < 1000; ++i) table.Add({std::to_string(i % 10)});
+  return table.Text();
 }
 inline std::string LongRunScript() {
   std::string script;

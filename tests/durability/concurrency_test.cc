@@ -232,13 +232,12 @@ bool FolderLocked(const std::string& folder) {
 
 TEST(ConcurrencyTest, AProgramKilledWhileItHoldsTheLockLeavesTheFolderFree) {
   TempFolder db;
-  std::string big = kProlog + "\r\n" +
-                    R"(<table fields="id,name" types="autoinc,string" lastid="299999">)" +
-                    "\r\n";
+  TableFileBuilder table(
+      R"(<table fields="id,name" types="autoinc,string" lastid="299999">)");
+  table.Reserve(300'000 * 60);
   for (int i = 0; i < 300'000; ++i)
-    big += "\t<record>\r\n\t\t<field>" + std::to_string(i) + "</field>\r\n\t\t<field>n" +
-           std::to_string(i) + "</field>\r\n\t</record>\r\n";
-  big += "</table>\r\n";
+    table.Add({std::to_string(i), "n" + std::to_string(i)});
+  const std::string big = table.Text();
   db.Write("t.xml", big);
   db.Write("t.xml.bak", "older backup\r\n");
 

@@ -181,14 +181,21 @@ TEST_F(InsertTest, BigTablesComeOutAsTheLineByLinePassWritesThem) {
       R"(<table fields="id,name" types="autoinc,string" lastid="8000">)";
   constexpr int kRecords = 8000;  // about 600 KB: many views, three buffers
   // The table's lines, with `twist` applied to the name line of record k.
+  // The table without its closing line, which each case gives.
+  auto without_closing = [](std::string table) {
+    table.resize(table.size() - std::string_view("</table>\r\n").size());
+    return table;
+  };
   auto lines = [&](const std::function<void(std::string&, std::string&)>& twist, int k) {
-    std::string out = testing::kProlog + "\r\n" + header + "\r\n";
-    for (int i = 0; i < kRecords; ++i) {
-      out += "\t<record>\r\n\t\t<field>" + std::to_string(i) + "</field>\r\n";
-      std::string name = "\t\t<field>name" + std::to_string(i) + "</field>", end = "\r\n";
-      if (i == k) twist(name, end);
-      out += name + end + "\t</record>\r\n";
-    }
+    testing::TableFileBuilder table(header);
+    table.Reserve(kRecords * 64);
+    for (int i = 0; i < kRecords; ++i)
+      table.Add({std::to_string(i), "name" + std::to_string(i)});
+    std::string out = without_closing(table.Text());
+    const std::string line = "\t\t<field>name" + std::to_string(k) + "</field>";
+    std::string name = line, end = "\r\n";
+    twist(name, end);
+    out.replace(out.find(line + "\r\n"), line.size() + 2, name + end);
     return out;
   };
   const std::string added =
