@@ -101,8 +101,36 @@ class TForm1 : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // The window is built area by area, top to bottom, in this order.
+  // Form1 itself: name, caption, font, place and size.
+  void SetUpWindow();
+  // Panel1: the folder box Edit1 and Browse.
+  void BuildFolderRow();
+  // Panel2: PageControl1 and, in Panel3 on its right, New tab, Save tabs,
+  // Undo and Run.
+  void BuildQueryArea();
+  // DBGrid1 and Memo1 with the two splitters, the grid's copy and menu.
+  void BuildResultArea();
+  // Panel1, Splitter1 and the status line, stacked in the client area.
+  void StackAreas();
+  // The keyboard shortcuts of Run, Save tabs and Run selection.
+  void BindKeys();
+  // Pressing `button` runs `handler` through Guarded.
+  void OnClick(QPushButton* button, void (TForm1::*handler)());
+
+  // What the buttons do.
+  // Lets the folder picker choose Edit1's folder.
+  void Browse();
+  // Runs the active tab's whole text.
+  void RunActiveTab();
   // Adds a tab sheet holding one memo that fills it; returns the memo.
-  TMemo* AddQueryTab(const QString& caption);
+  TMemo* AddTab(const QString& caption);
+  // Writes every tab to its query file; false when it wrote nothing
+  // because of a warning.
+  bool SaveTabs();
+  // Puts back the table the last change replaced.
+  void UndoLastChange();
+
   // Sets tab `index`'s caption to the first 12 characters of its memo.
   void RefreshCaption(int index);
   // Edit1, Button1, DBGrid1, Run, New tab, Save tabs, Undo, PageControl1,
@@ -120,8 +148,6 @@ class TForm1 : public QWidget {
   void ShowStatus(const QString& text, const QString& tip = QString());
   // Selects, in `memo`, the statement that reported the run's first error.
   void SelectFirstFailure(TMemo* memo, const std::string& sql, int start);
-  // Save tabs; false when it wrote nothing because of a warning.
-  bool SaveTabs();
   // Warns when places [from, to) of `memo` hold a character an 8-bit text
   // cannot hold, selecting it; true when it warned.
   bool WarnUnstorable(int index, int from, int to, const QString& what_cannot);
