@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -129,7 +130,9 @@ class CsvReader {
   std::string_view text_;
   size_t pos_ = 0;
   int64_t row_ = 0;
-  std::vector<std::string> scratch_;
+  // A deque, since the fields of a row point into these strings: growing
+  // a vector would move them (a short string's text lies inside it).
+  std::deque<std::string> scratch_;
   size_t scratch_used_ = 0;
 };
 

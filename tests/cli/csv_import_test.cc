@@ -51,6 +51,22 @@ TEST(CsvImport, ANewTableTakesTheFieldsOfTheFirstRow) {
                       {{"5", "1"}, {"", "2"}}));
 }
 
+// Each doubled quote is made one in storage kept for the row; several
+// such fields in one row, short and long, each keep their own text.
+TEST(CsvImport, FieldsWithDoubledQuotesKeepTheirText) {
+  TempFolder db;
+  const ProgramRun run = Import(
+      db,
+      "a,b,c\n\"He said \"\"no\"\"\",\"It\"\"s\",\"a long \"\"quoted\"\" text that is "
+      "not short at all\"\n",
+      "u", {"--raw"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(db.Read("u.xml"),
+            TableText(R"(<table fields="a,b,c" types="string,string,string">)",
+                      {{"He said \"no\"", "It\"s",
+                        "a long \"quoted\" text that is not short at all"}}));
+}
+
 TEST(CsvImport, AnExistingTableIsAppendedToByFieldName) {
   TempFolder db;
   db.Write("people.xml", PeopleTable());
