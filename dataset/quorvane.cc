@@ -1,6 +1,7 @@
 #include "dataset/quorvane.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -58,6 +59,7 @@ bool TQuorvane::UpdateUndo() {
 }
 
 std::string TQuorvane::Undo() {
+  undo_warning_.clear();
   if (undo_backup_.empty()) return "";
   // One rename replaces the table file with its backup, under the folder's
   // lock so that no change of another program runs between.
@@ -82,7 +84,12 @@ std::string TQuorvane::Undo() {
               "are kept as they are.";
   } else if (FileExists(backup)) {
     // A failure is ignored like a missing backup: the state goes either way.
-    RenameFile(backup, table);
+    // Once put back, the folder goes to disk as after every change; should
+    // that fail, the table is back, but a power failure may still undo it.
+    if (RenameFile(backup, table) && !SyncFolder(undo_folder_))
+      undo_warning_ =
+          "Undo put back " + undo_table_ + ", but its folder could not be put on disk (" +
+          std::strerror(errno) + "): a power failure may still take the undo back.";
   }
   undo_backup_.clear();
   undo_table_left_.reset();

@@ -69,6 +69,9 @@ class TQuorvane : public TDataSet {
   // the user), or the empty text. Other failures are ignored. When the folder's lock is
   // not had in time it keeps the state, so that Undo can be tried again.
   std::string Undo();
+  // After an Undo that put the backup back: why that may not survive a
+  // power failure (the folder could not be put on disk), or the empty text.
+  const std::string& UndoWarning() const { return undo_warning_; }
   // Makes a change made beside a run (the runner's import) the one Undo
   // puts back: `backup` in `folder` holds table file `table` as it was.
   // Called while that change still holds the folder's lock: the files are
@@ -152,6 +155,7 @@ class TQuorvane : public TDataSet {
   std::string undo_backup_;
   std::optional<FileIdentity> undo_table_left_;
   std::optional<FileIdentity> undo_backup_left_;
+  std::string undo_warning_;
   std::vector<int32_t> field_offsets_;
   std::unique_ptr<TStrGrid> result_grid_;
   std::optional<FailedStatement> first_failure_;

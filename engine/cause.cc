@@ -1,5 +1,7 @@
 #include "engine/cause.h"
 
+#include <cstring>
+
 namespace qv {
 
 namespace {
@@ -86,6 +88,13 @@ std::string AndFieldIsOfType(std::string_view field, std::string_view type) {
                                           std::string_view::npos;
   return ", and " + std::string(field) + (vowel ? " is an " : " is a ") +
          std::string(type) + " field";
+}
+
+std::string UnsyncedFolder(std::string_view table_file, int error) {
+  return std::string(table_file) +
+         " is changed, but its folder could not be put on disk (" +
+         (error ? std::strerror(error) : "unknown error") +
+         "): a power failure may still take the change back";
 }
 
 std::string UnknownStatementWord(std::string_view word) {

@@ -50,6 +50,10 @@ std::string NoSuchField(std::string_view table, std::string_view name,
 // be whole numbers: ", and age is an integer field".
 std::string AndFieldIsOfType(std::string_view field, std::string_view type);
 
+// The note of a change whose folder could not be put on disk after its
+// last rename (`error`, an errno value, says why).
+std::string UnsyncedFolder(std::string_view table_file, int error);
+
 // Why a statement's first word is none the dialect runs.
 std::string UnknownStatementWord(std::string_view word);
 

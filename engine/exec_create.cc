@@ -127,7 +127,7 @@ void TStrGrid::ExecCreate() {
     if (!RenameNoReplace(scratch, path))
       throw InOutError("Cannot create " + path + ": " + std::strerror(errno));
     scratch.clear();
-    SyncFolder(DataBasePath);
+    SyncChangedFolder();
   } catch (const std::exception& e) {
     // The file is closed by now.
     if (!scratch.empty()) DeleteFile(scratch);

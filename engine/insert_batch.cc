@@ -25,6 +25,7 @@
 // stop asked for, a lock it cannot take at once), it removes its scratch
 // files and runs nothing, and the statements run one by one. A batch
 // logs nothing: a statement that would log stays outside it.
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <exception>
@@ -34,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/plain_body.h"
 #include "engine/str_grid.h"
@@ -104,6 +106,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
   // What the statements passed over, as their own runs note it: by the
   // statement's place in the batch.
   std::vector<std::pair<size_t, Note>> notes;
+  std::string unsynced;  // the note when the folder failed to reach the disk
   std::vector<Done> done;
   std::string records;
   std::string header_before_last, header_last;
@@ -237,7 +240,8 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     scratch_backup.path.clear();
     if (!RenameFile(scratch_table.path, table)) return 0;
     scratch_table.path.clear();
-    SyncFolder(DataBasePath);
+    // Each statement's own pass would have found the folder failing too.
+    if (!SyncFolder(DataBasePath)) unsynced = UnsyncedFolder(table_file, errno);
     // What the batch left, taken under its lock, as each pass takes it.
     table_left = IdentifyFile(table);
     backup_left = IdentifyFile(backup);
@@ -262,8 +266,11 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       statement.BackupLeft = backup_left;
     }
     TakeStatement(k, clean, statement);
+    Note note;
     if (next_note < notes.size() && notes[next_note].first == d)
-      Notes.push_back(std::move(notes[next_note++].second));
+      note = std::move(notes[next_note++].second);
+    if (!unsynced.empty()) AddReason(note, script, Parser, k, unsynced);
+    if (!note.text.empty()) Notes.push_back(std::move(note));
   }
   return static_cast<int>(done.size());
 }

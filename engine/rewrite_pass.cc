@@ -57,7 +57,7 @@ bool TStrGrid::BackupStep() {
   if (!same) return false;
   if (*same ? !DeleteFile(table) : !RenameFile(table, backup)) return false;
   BackupFile = TableFile + ".bak";
-  SyncFolder(DataBasePath);  // the move is made; a failure here changes nothing
+  SyncChangedFolder();  // the move is made; a failure here changes nothing
   return true;
 }
 
@@ -165,8 +165,9 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
   }
   // The new table is in place and its bytes are on disk. Should the folder
   // fail to reach the disk, a crash could still bring back the old table,
-  // which the backup holds too; the change itself has been made.
-  SyncFolder(DataBasePath);
+  // which the backup holds too; the change itself has been made, and a
+  // note says so.
+  SyncChangedFolder();
   return true;
 }
 

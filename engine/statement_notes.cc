@@ -292,16 +292,21 @@ Note NoteOnStatement(std::string_view script, const tSqlParser& parser, int i,
                       " is never closed, so the rest of the script is one value");
     note.words.push_back({at, script.size()});
   }
-  if (reasons.empty()) return note;
-  const TextSpan span = parser.StatementSpan(i);
-  note.text = "Note: statement " + std::to_string(i + 1) + " (" +
-              FirstWords(script.substr(span.begin, span.end - span.begin)) + "): ";
-  for (size_t r = 0; r < reasons.size(); ++r) {
-    if (r) note.text += "; ";
-    note.text += reasons[r];
-  }
-  note.text = OneLine(note.text);  // a note is one line, as a cause line is
+  for (const std::string& reason : reasons) AddReason(note, script, parser, i, reason);
   return note;
+}
+
+void AddReason(Note& note, std::string_view script, const tSqlParser& parser, int i,
+               std::string_view reason) {
+  if (note.text.empty()) {
+    const TextSpan span = parser.StatementSpan(i);
+    note.statement = i + 1;
+    note.text = "Note: statement " + std::to_string(i + 1) + " (" +
+                FirstWords(script.substr(span.begin, span.end - span.begin)) + "): ";
+  } else {
+    note.text += "; ";
+  }
+  note.text += OneLine(reason);  // a note is one line, as a cause line is
 }
 
 }  // namespace qv

@@ -41,6 +41,11 @@ std::vector<TextSpan> GivenTokenSpans(std::string_view script, const tSqlParser&
 Note NoteOnStatement(std::string_view script, const tSqlParser& parser, int i,
                      const TStrGrid& statement, bool failed);
 
+// Adds `reason` to the note on statement `i`, making the note's
+// "Note: statement N (first words): " when it has no text yet.
+void AddReason(Note& note, std::string_view script, const tSqlParser& parser, int i,
+               std::string_view reason);
+
 // Whether two tokens are the characters of an operator such as ">=", "<>"
 // or "!=", which the tokenizer cuts in two.
 bool IsOperatorPair(std::string_view first, std::string_view second);

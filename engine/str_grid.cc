@@ -1,6 +1,8 @@
 // The script runner and the cell operations of the result grid.
 #include "engine/str_grid.h"
 
+#include <cerrno>
+
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "platform/cancel.h"
@@ -202,6 +204,11 @@ bool TStrGrid::LockFolder() {
   SetMessage(log.LastError);
   lock_.reset();
   return false;
+}
+
+void TStrGrid::SyncChangedFolder() {
+  if (SyncFolder(DataBasePath)) return;
+  NoteReasons.push_back(UnsyncedFolder(TableFile, errno));
 }
 
 // Taken while the lock is still held, so no other program's change comes

@@ -328,6 +328,10 @@ class TStrGrid : public StringList {
   // Takes the folder's lock for the statement being run (see str_grid.cc).
   bool LockFolder();
   void RemoveLeftScratchFiles();
+  // Puts the folder on disk once a change's last rename is made; should
+  // that fail, the change stands and is reported as made, and a note says
+  // that a power failure may still take it back.
+  void SyncChangedFolder();
   // Takes TableLeft and BackupLeft once a change has run, under its lock.
   void NoteWhatTheChangeLeft();
   // The lock a change holds while it runs.

@@ -288,6 +288,8 @@ class Shell {
     else
       Out() << "Nothing put back: the backup of " << folder << s_.text.Out(table)
             << " is gone.\n";
+    if (refused.empty() && !data_set.UndoWarning().empty())
+      Err() << kProgram << s_.text.Out(data_set.UndoWarning()) << '\n';
   }
 
   void Export(const std::string& table, const std::string& file) {

@@ -91,9 +91,10 @@ void TForm1::UndoLastChange() {
   // Undo refuses while another program holds the folder, or once the table
   // or its backup is no longer what this window's change left.
   ShowStatus(UndoStatus(refused.empty() ? table : "", Button5->isEnabled()));
-  if (!refused.empty()) {
+  const std::string warning = refused.empty() ? Quorvane1->UndoWarning() : refused;
+  if (!warning.empty()) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    ToQString(refused), QMessageBox::Ok, this);
+                    ToQString(warning), QMessageBox::Ok, this);
     box.setObjectName("UndoRefusedBox");
     box.setTextFormat(Qt::PlainText);
     box.exec();
