@@ -139,7 +139,9 @@ void TQuorvane::InternalOpen() {
     result_grid_ = std::make_unique<TStrGrid>();
     result_grid_->DataBasePath = DataBase;
     // The error carries its reason; the log still names the statement it
-    // ended, for the cause line.
+    // ended, for the cause line. The run's changes share one wait for the
+    // folder's lock.
+    const FolderLock::RunWait wait;
     try {
       result_grid_->Execute(Sql);
       first_failure_ = result_grid_->FirstFailure;

@@ -1,7 +1,9 @@
 #include "platform/folder_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "platform/fault_injection.h"
@@ -9,6 +11,8 @@
 namespace qv {
 
 namespace {
+
+constexpr const char* kKeptLocked = "another program kept the folder locked for ";
 
 std::chrono::milliseconds& DefaultWaitSetting() {
   static std::chrono::milliseconds wait{10'000};
@@ -26,7 +30,34 @@ std::string Seconds(std::chrono::milliseconds wait) {
   return text + " s";
 }
 
+// The deadline of the run under way, if any (see RunWait).
+std::optional<std::chrono::steady_clock::time_point>& RunDeadline() {
+  static std::optional<std::chrono::steady_clock::time_point> deadline;
+  return deadline;
+}
+
 }  // namespace
+
+FolderLock::RunWait::RunWait() {
+  RunDeadline() = std::chrono::steady_clock::now() + DefaultWaitSetting();
+}
+
+FolderLock::RunWait::~RunWait() {
+  RunDeadline().reset();
+}
+
+std::chrono::milliseconds FolderLock::WaitLeft() {
+  if (!RunDeadline()) return DefaultWaitSetting();
+  const auto left = *RunDeadline() - std::chrono::steady_clock::now();
+  return std::max(std::chrono::milliseconds::zero(),
+                  std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
+FolderLock::FolderLock(const std::string& folder) : FolderLock(folder, WaitLeft()) {
+  // A wait that ran out names the run's whole wait, which it has used up.
+  if (RunDeadline() && !failure_.empty() && failure_.starts_with(kKeptLocked))
+    failure_ = kKeptLocked + Seconds(DefaultWaitSetting());
+}
 
 std::chrono::milliseconds FolderLock::DefaultWait() {
   return DefaultWaitSetting();
@@ -67,7 +98,7 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      failure_ = "another program kept the folder locked for " + Seconds(wait);
+      failure_ = kKeptLocked + Seconds(wait);
       break;
     }
     std::this_thread::sleep_for(

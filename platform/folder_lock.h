@@ -18,8 +18,10 @@ class FolderLock {
  public:
   // Takes the lock of `folder` (ending in "/"), waiting while another
   // program holds it, at most `wait`. Held() tells whether it was taken.
-  explicit FolderLock(const std::string& folder,
-                      std::chrono::milliseconds wait = DefaultWait());
+  FolderLock(const std::string& folder, std::chrono::milliseconds wait);
+  // The same with the wait a change is given: DefaultWait(), or within a
+  // run (RunWait) what is left of the run's.
+  explicit FolderLock(const std::string& folder);
   // Releases the lock.
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
@@ -35,6 +37,21 @@ class FolderLock {
   // How long a lock waits when no wait is given: 10 s unless set.
   static std::chrono::milliseconds DefaultWait();
   static void SetDefaultWait(std::chrono::milliseconds wait);
+
+  // The wait the next lock of a change gets: DefaultWait(), or within a
+  // run what is left of the run's.
+  static std::chrono::milliseconds WaitLeft();
+
+  // While one lives, the locks of a run share one deadline, DefaultWait()
+  // from its start, so that a script of many changes against a folder
+  // another program holds waits that long in all, not once per statement.
+  class RunWait {
+   public:
+    RunWait();
+    ~RunWait();
+    RunWait(const RunWait&) = delete;
+    RunWait& operator=(const RunWait&) = delete;
+  };
 
  private:
   int fd_ = -1;

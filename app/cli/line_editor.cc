@@ -3,12 +3,14 @@
 #include "app/cli/interrupts.h"
 #include "platform/cancel.h"
 
+#include <fcntl.h>
 #include <histedit.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,8 +88,25 @@ class LineEditor : public LineSource {
     history(history_, &event, H_ENTER, entry.c_str());
     if (history_file_.empty()) return;
     MakeFolders(history_file_);
-    history(history_, &event, H_SAVE, history_file_.c_str());
-    ::chmod(history_file_.c_str(), 0600);
+    // Written through a descriptor that is the file itself: a symbolic
+    // link or anything but a regular file at the name is left alone, so
+    // the history never lands in a file the link points to.
+    const int fd =
+        ::open(history_file_.c_str(),
+               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0) {
+      ::close(fd);
+      return;
+    }
+    std::FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+      ::close(fd);
+      return;
+    }
+    history(history_, &event, H_SAVE_FP, file);
+    std::fclose(file);
   }
 
  private:

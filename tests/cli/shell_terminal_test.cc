@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,26 @@ TEST(ShellTerminal, PromptEditingHistoryCtrlCAndCtrlD) {
   ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
   term.Type(".quit\r");
   EXPECT_EQ(term.Status(), 0) << term.Screen();
+}
+
+// The history is written only into a regular file of its own name: a
+// symbolic link put there (by another user of a shared folder, say) is
+// never followed, and the file it points to stays as it was.
+TEST(ShellTerminal, HistoryIsNeverWrittenThroughALink) {
+  TempFolder db, state, elsewhere;
+  db.Write("people.xml", PeopleTable());
+  elsewhere.Write("victim", "keep me\n");
+  std::filesystem::create_directories(state.Path() + "quorvane");
+  std::filesystem::create_symlink(elsewhere.Path() + "victim",
+                                  state.Path() + "quorvane/history");
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+  EXPECT_EQ(elsewhere.Read("victim"), "keep me\n");
 }
 
 // Ctrl+C during a history search (Ctrl+R) ends the search with a fresh

@@ -40,6 +40,30 @@ TEST(FolderLockTest, OneHolderAtATimeAndAWaitThatEnds) {
   EXPECT_EQ(waited.Failure(), "");
 }
 
+// The changes of one run share one wait: once a held folder has used it
+// up, a later change of the run waits no more, and says how long the run
+// waited in all.
+TEST(FolderLockTest, TheChangesOfARunShareOneWait) {
+  testing::TempFolder folder;
+  const milliseconds before = FolderLock::DefaultWait();
+  FolderLock::SetDefaultWait(milliseconds(120));
+  FolderLock held(folder.Path(), milliseconds(0));
+  ASSERT_TRUE(held.Held());
+  EXPECT_EQ(FolderLock::WaitLeft(), milliseconds(120));
+  {
+    const FolderLock::RunWait run;
+    FolderLock first(folder.Path());
+    EXPECT_FALSE(first.Held());
+    EXPECT_EQ(FolderLock::WaitLeft(), milliseconds(0));
+    FolderLock second(folder.Path());
+    EXPECT_FALSE(second.Held());
+    EXPECT_EQ(second.Failure(), "another program kept the folder locked for 0.12 s");
+  }
+  // Outside a run every change gets the whole wait again.
+  EXPECT_EQ(FolderLock::WaitLeft(), milliseconds(120));
+  FolderLock::SetDefaultWait(before);
+}
+
 TEST(FolderLockTest, AFolderThatCannotBeLockedIsNamedAsTheReason) {
   testing::TempFolder folder;
   {
