@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/table_scan.h"
+#include "engine/catalog.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
 #include "engine/value_types.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/cli/record_printer.h"
-#include "app/cli/table_scan.h"
 #include "app/cli/terminal_text.h"
 #include "app/common/csv_writer.h"
+#include "engine/catalog.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 

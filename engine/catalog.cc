@@ -1,4 +1,4 @@
-#include "app/cli/table_scan.h"
+#include "engine/catalog.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/text.h"
 
-namespace qv::app {
+namespace qv {
 
 TableScan::TableScan(const std::string& path) : source_(path) {
   std::string_view line;
@@ -81,4 +81,38 @@ std::string FindTable(const std::string& folder, const std::string& name) {
   return grid.FindTableFile(name + ".xml");
 }
 
-}  // namespace qv::app
+namespace {
+
+std::vector<std::string> Strings(const StringList& list) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+  return out;
+}
+
+}  // namespace
+
+TableInfo DescribeTable(const std::string& folder, const std::string& file,
+                        bool count_records) {
+  TableInfo info;
+  info.file = file;
+  info.name = TableNameOf(file);
+  TableScan scan(folder + file);
+  info.fields = Strings(scan.FieldNames());
+  info.types = Strings(scan.FieldTypes());
+  if (count_records) {
+    int64_t count = 0;
+    while (scan.Next()) ++count;
+    info.records = count;
+  }
+  return info;
+}
+
+std::vector<TableInfo> DescribeTables(const std::string& folder, bool count_records) {
+  std::vector<TableInfo> tables;
+  for (const std::string& file : TableFiles(folder))
+    tables.push_back(DescribeTable(folder, file, count_records));
+  return tables;
+}
+
+}  // namespace qv
