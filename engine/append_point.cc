@@ -27,7 +27,8 @@ AppendPoint::Kind AppendPoint::Classify(std::string_view line) {
   }
   // A field line holding "</table" starts with its field tag.
   cut_short_ = kinds.closing && in_block_ && StartsWithClosingTag(line);
-  if ((kinds.closing && !in_block_) || cut_short_) {
+  if (((kinds.closing && !in_block_) || cut_short_) &&
+      (every_closing_line_ || !reached_)) {
     in_block_ = false;
     reached_ = true;
     return kClosing;
@@ -37,6 +38,24 @@ AppendPoint::Kind AppendPoint::Classify(std::string_view line) {
   else if (kinds.record)
     in_block_ = true;
   return kOther;
+}
+
+bool AppendPoint::Handle(std::string_view line, TextReader& source, TextWriter& target,
+                         const HeaderStep& header, const BlocksStep& blocks) {
+  switch (Classify(line)) {
+    case kHeader:
+      header(line, source, target);
+      CopyPlainBody(source);
+      return true;
+    case kClosing:
+      OpenForBlocks(target);
+      blocks(target);
+      target.WriteLine(line);
+      return true;
+    case kOther:
+      break;
+  }
+  return false;
 }
 
 void AppendPoint::CopyPlainBody(TextReader& source) {

@@ -11,6 +11,7 @@
 // blocks of their own and the values of the short block read as they did.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/text_file.h"
@@ -21,6 +22,26 @@ class AppendPoint {
  public:
   enum Kind { kOther, kHeader, kClosing };
 
+  // With `every_closing_line` false only the first closing line takes the
+  // new blocks; INSERT writes its record before each one.
+  explicit AppendPoint(bool every_closing_line = true)
+      : every_closing_line_(every_closing_line) {}
+
+  // The pass's handling of `line` for a change that adds blocks: the
+  // header line goes to `header`, which writes it (and may read the
+  // table's fields from it), and the record blocks after it are copied as
+  // they stand; at the closing line `blocks` writes the new blocks before
+  // it. Returns false for any other line, which the pass copies.
+  using HeaderStep =
+      std::function<void(std::string_view line, TextReader& source, TextWriter& target)>;
+  using BlocksStep = std::function<void(TextWriter& target)>;
+  bool Handle(std::string_view line, TextReader& source, TextWriter& target,
+              const HeaderStep& header, const BlocksStep& blocks);
+
+  // Whether a closing line has been met.
+  bool Reached() const { return reached_; }
+
+ private:
   // What `line`, the next line the pass read, is to the change: the first
   // header line outside a block, a closing line where the new blocks go,
   // or any other line, which the pass copies.
@@ -35,10 +56,7 @@ class AppendPoint {
   // the closing line cut short, if it did.
   void OpenForBlocks(TextWriter& target);
 
-  // Whether a closing line has been met.
-  bool Reached() const { return reached_; }
-
- private:
+  const bool every_closing_line_;
   bool in_block_ = false;
   bool header_seen_ = false;
   bool cut_short_ = false;

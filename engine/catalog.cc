@@ -9,6 +9,24 @@
 
 namespace qv {
 
+namespace {
+
+std::vector<std::string> Strings(const StringList& list) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> TableScan::FieldNameTexts() const {
+  return Strings(grid_.FieldNames);
+}
+std::vector<std::string> TableScan::FieldTypeTexts() const {
+  return Strings(grid_.FieldTypes);
+}
+
 TableScan::TableScan(const std::string& path) : source_(path) {
   std::string_view line;
   while (source_.ReadLine(line)) {
@@ -81,25 +99,14 @@ std::string FindTable(const std::string& folder, const std::string& name) {
   return grid.FindTableFile(name + ".xml");
 }
 
-namespace {
-
-std::vector<std::string> Strings(const StringList& list) {
-  std::vector<std::string> out;
-  out.reserve(static_cast<size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
-  return out;
-}
-
-}  // namespace
-
 TableInfo DescribeTable(const std::string& folder, const std::string& file,
                         bool count_records) {
   TableInfo info;
   info.file = file;
   info.name = TableNameOf(file);
   TableScan scan(folder + file);
-  info.fields = Strings(scan.FieldNames());
-  info.types = Strings(scan.FieldTypes());
+  info.fields = scan.FieldNameTexts();
+  info.types = scan.FieldTypeTexts();
   if (count_records) {
     int64_t count = 0;
     while (scan.Next()) ++count;

@@ -32,6 +32,9 @@ class TableScan {
   // The header line's field names and types.
   const StringList& FieldNames() const { return grid_.FieldNames; }
   const StringList& FieldTypes() const { return grid_.FieldTypes; }
+  // The same as texts of their own.
+  std::vector<std::string> FieldNameTexts() const;
+  std::vector<std::string> FieldTypeTexts() const;
   // The next record's values (one per field) into Values(); false at the end.
   bool Next();
   // The values of the record Next() read, valid until the next call: views

@@ -126,9 +126,13 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
   // What each field's type asks of its values, looked up once.
   std::vector<ValueKind> kinds(n, ValueKind::kAny);
   for (size_t f = 0; f < n && f < types_.size(); ++f) kinds[f] = KindOfType(types_[f]);
-  while (rows.Next()) {
-    blocks_ += kRecordLine;
-    blocks_ += "\r\n";
+  // The fixed pieces of a block with their line ends, each appended whole.
+  const std::string record_start = std::string(kRecordLine) + "\r\n";
+  const std::string field_end = std::string(kFieldClose) + "\r\n";
+  const std::string record_end = std::string(kRecordEndLine) + "\r\n";
+  while (const ImportRow* row = rows.Next()) {
+    const bool unusable = !row->unusable.empty();
+    blocks_ += record_start;
     for (size_t f = 0; f < n; ++f) {
       blocks_ += kFieldOpen;
       const int column = column_of_field_[f];
@@ -139,11 +143,15 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
         blocks_ += std::to_string(next_id++);
       } else if (column >= 0) {
         const size_t before = blocks_.size();
-        rows.AppendValue(size_t(column), blocks_);
+        if (unusable && row->unusable[size_t(column)]) rows.RefuseValue(size_t(column));
+        blocks_ += row->values[size_t(column)];
         // Values are stored as they stand: a "<" would end the value when
         // it is read back, and a line break would split the field's line.
-        const size_t bad = blocks_.find_first_of("<\r\n", before);
-        if (bad != std::string::npos)
+        size_t bad = before;
+        while (bad < blocks_.size() && blocks_[bad] != '<' && blocks_[bad] != '\r' &&
+               blocks_[bad] != '\n')
+          ++bad;
+        if (bad < blocks_.size())
           throw ImportRefused(ImportRefused::kUnstorableValue,
                               std::string(1, blocks_[bad]), rows.Row(), size_t(column));
         // A value its field's type cannot read is refused, as INSERT
@@ -163,11 +171,9 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
           }
         }
       }
-      blocks_ += kFieldClose;
-      blocks_ += "\r\n";
+      blocks_ += field_end;
     }
-    blocks_ += kRecordEndLine;
-    blocks_ += "\r\n";
+    blocks_ += record_end;
     ++records_;
     if (sink && blocks_.size() >= kPiece) {
       sink->WriteRaw(blocks_);
@@ -204,39 +210,28 @@ void TableImport::AppendToTable() {
   // A failed pass logs its error, as a statement's does.
   TLogFile& log = CurrentLog();
   log.LastError.clear();
-  AppendPoint point;
-  bool closed = false, no_closing_line = false;
+  // The blocks go before the first closing line only.
+  AppendPoint point(false);
+  bool no_closing_line = false;
   const bool written = grid.RewritePass(
       [&](std::string_view line, TextReader& source, TextWriter& target) {
-        switch (point.Classify(line)) {
-          case AppendPoint::kHeader: {
-            TStrGrid header;
-            if (header.ParseHeaderLine(std::string(line)) || ids_given_) {
-              header.NextId = new_last_id_;
-              target.WriteLine(header.BuildHeaderLine());
-            } else {
-              source.KeepLine();  // as it was read
-            }
-            point.CopyPlainBody(source);
-            return true;
-          }
-          case AppendPoint::kClosing:
-            // The blocks go before the first closing line only.
-            if (closed) return false;
-            closed = true;
-            point.OpenForBlocks(target);
-            WriteBlocks(target);
-            target.WriteLine(line);
-            return true;
-          case AppendPoint::kOther:
-            break;
-        }
-        return false;
+        return point.Handle(
+            line, source, target,
+            [this](std::string_view header, TextReader& from, TextWriter& out) {
+              TStrGrid grid;
+              if (grid.ParseHeaderLine(std::string(header)) || ids_given_) {
+                grid.NextId = new_last_id_;
+                out.WriteLine(grid.BuildHeaderLine());
+              } else {
+                from.KeepLine();  // as it was read
+              }
+            },
+            [this](TextWriter& out) { WriteBlocks(out); });
       },
       // Without a closing line the records would be written nowhere: the
       // pass fails, leaving the table and its backup as they were.
       [&] {
-        if (closed) return;
+        if (point.Reached()) return;
         no_closing_line = true;
         throw InOutError("The table has no closing line");
       });

@@ -57,17 +57,26 @@ class ImportRefused : public std::runtime_error {
   size_t column;
 };
 
+// One row to import: its values, one per column, as 8-bit text.
+struct ImportRow {
+  std::vector<std::string_view> values;
+  // Per column, whether its value could not be made 8-bit text; empty
+  // when every value could. The import refuses the first such value it
+  // comes to (ImportRows::RefuseValue), in the order of the fields.
+  std::vector<uint8_t> unusable;
+};
+
 // The rows to import, read one at a time by the import.
 class ImportRows {
  public:
   virtual ~ImportRows() = default;
-  // Moves to the next row; false after the last. What it throws ends the
-  // import with nothing changed.
-  virtual bool Next() = 0;
+  // The next row, valid until the next call; null after the last. What
+  // it throws ends the import with nothing changed.
+  virtual const ImportRow* Next() = 0;
   // The row's number in the source, for refusals.
   virtual int64_t Row() const = 0;
-  // Appends the 8-bit value of column `column` of the row to `out`.
-  virtual void AppendValue(size_t column, std::string& out) = 0;
+  // Throws the refusal of the row's value in `column`, one marked unusable.
+  [[noreturn]] virtual void RefuseValue(size_t column) = 0;
   // About how many bytes of text the rows hold, 0 when not known.
   virtual size_t SizeHint() const { return 0; }
 };

@@ -43,34 +43,27 @@ void TStrGrid::ExecInsert() {
     AppendPoint point;
     written = RewritePass(
         [&](std::string_view line, TextReader& source, TextWriter& target) {
-          switch (point.Classify(line)) {
-            case AppendPoint::kHeader:
-              // The header written back names the id the new record gets.
-              if (ParseHeaderLine(std::string(line))) {
-                // Past the largest id the count would wrap to a negative id
-                // that later inserts hand out again; the insert fails instead.
-                if (NextId == INT32_MIN)
-                  throw ConvertError("no id is left for the auto-increment field of " +
-                                     TableFile);
-                target.WriteLine(BuildHeaderLine());
-              } else {
-                target.WriteLine(line);
-              }
-              InsertValuesStep();
-              point.CopyPlainBody(source);
-              return true;
-            case AppendPoint::kClosing: {
-              point.OpenForBlocks(target);
-              StringList record;
-              NewRecordValues(record);
-              WriteRecordBlock(target, record);
-              target.WriteLine(line);
-              return true;
-            }
-            case AppendPoint::kOther:
-              break;
-          }
-          return false;
+          return point.Handle(
+              line, source, target,
+              [this](std::string_view header, TextReader&, TextWriter& out) {
+                // The header written back names the id the new record gets.
+                if (ParseHeaderLine(std::string(header))) {
+                  // Past the largest id the count would wrap to a negative
+                  // id that later inserts hand out again; the insert fails.
+                  if (NextId == INT32_MIN)
+                    throw ConvertError("no id is left for the auto-increment field of " +
+                                       TableFile);
+                  out.WriteLine(BuildHeaderLine());
+                } else {
+                  out.WriteLine(header);
+                }
+                InsertValuesStep();
+              },
+              [this](TextWriter& out) {
+                StringList record;
+                NewRecordValues(record);
+                WriteRecordBlock(out, record);
+              });
         },
         // Without a closing line the record would be written nowhere while
         // the id was handed out: the table is left as it was.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -120,7 +121,9 @@ class CsvReader {
   std::string_view text_;
   size_t pos_ = 0;
   int64_t row_ = 0;
-  std::vector<std::string> scratch_;
+  // A deque, so that growing it leaves the fields already undoubled in
+  // the row where they are: the row's views point into them.
+  std::deque<std::string> scratch_;
   size_t scratch_used_ = 0;
 };
 
@@ -149,25 +152,48 @@ class CsvRows : public ImportRows {
         utf8_(utf8),
         where_(std::move(where)) {}
 
-  bool Next() override {
-    if (!reader_.Next(fields_)) return false;
+  const ImportRow* Next() override {
+    if (!reader_.Next(fields_)) return nullptr;
     if ((reader_.Row() & 0xFFF) == 0) CheckCancel();
     if (fields_.size() != columns_)
       throw Refusal("row " + std::to_string(reader_.Row()) + " has " +
                     std::to_string(fields_.size()) +
                     (fields_.size() == 1 ? " field" : " fields") + ", the first row " +
                     std::to_string(columns_));
-    return true;
+    row_.values.assign(fields_.begin(), fields_.end());
+    row_.unusable.clear();
+    if (!utf8_) return &row_;
+    // Under a UTF-8 locale a value that is not ASCII is made Latin-1 in
+    // storage of the row's own; the views into it are taken once it has
+    // stopped growing.
+    latin1_.clear();
+    ends_.assign(columns_, 0);
+    bool converted = false;
+    for (size_t c = 0; c < columns_; ++c) {
+      if (IsAscii(fields_[c])) continue;
+      problem_.clear();
+      if (!AppendUtf8AsLatin1(latin1_, fields_[c], problem_)) {
+        row_.unusable.resize(columns_, 0);
+        row_.unusable[c] = 1;
+        problems_.resize(columns_);
+        problems_[c] = problem_;
+      }
+      ends_[c] = latin1_.size() + 1;
+      converted = true;
+    }
+    if (converted) {
+      size_t start = 0;
+      for (size_t c = 0; c < columns_; ++c) {
+        if (!ends_[c]) continue;
+        row_.values[c] = std::string_view(latin1_).substr(start, ends_[c] - 1 - start);
+        start = ends_[c] - 1;
+      }
+    }
+    return &row_;
   }
   int64_t Row() const override { return reader_.Row(); }
-  void AppendValue(size_t column, std::string& out) override {
-    if (!utf8_) {
-      out.append(fields_[column]);
-      return;
-    }
-    std::string problem;
-    if (!AppendUtf8AsLatin1(out, fields_[column], problem))
-      throw Refusal(where_(reader_.Row(), column) + ": " + problem);
+  [[noreturn]] void RefuseValue(size_t column) override {
+    throw Refusal(where_(reader_.Row(), column) + ": " + problems_[column]);
   }
   size_t SizeHint() const override { return size_; }
 
@@ -178,6 +204,11 @@ class CsvRows : public ImportRows {
   const bool utf8_;
   const std::function<std::string(int64_t, size_t)> where_;
   std::vector<std::string_view> fields_;
+  ImportRow row_;
+  std::string latin1_;        // the row's values made Latin-1
+  std::vector<size_t> ends_;  // per column: 0, or 1 + where its value ends in latin1_
+  std::string problem_;
+  std::vector<std::string> problems_;  // per column marked unusable: why
 };
 
 class Import {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,19 @@ using testing::TableText;
 class Rows : public ImportRows {
  public:
   explicit Rows(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
-  bool Next() override { return ++at_ <= rows_.size(); }
-  int64_t Row() const override { return static_cast<int64_t>(at_) + 1; }
-  void AppendValue(size_t column, std::string& out) override {
-    out += rows_[at_ - 1][column];
+  const ImportRow* Next() override {
+    if (at_ == rows_.size()) return nullptr;
+    const std::vector<std::string>& values = rows_[at_++];
+    row_.values.assign(values.begin(), values.end());
+    return &row_;
   }
+  int64_t Row() const override { return static_cast<int64_t>(at_) + 1; }
+  void RefuseValue(size_t) override { throw std::logic_error("every value is usable"); }
 
  private:
   std::vector<std::vector<std::string>> rows_;
   size_t at_ = 0;
+  ImportRow row_;
 };
 
 const char* const kPeopleHeader =
