@@ -14,8 +14,8 @@
 #include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
+#include "engine/new_table_file.h"
 #include "engine/str_grid.h"
-#include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -112,24 +112,17 @@ void TStrGrid::ExecCreate() {
       SetMessage(log.LastError);
       return;
     }
-    // The table is written under a scratch name and put on disk, then given
-    // its name in one step that never replaces an entry: the table file
-    // either does not exist or is complete, a crash included. A half-written
-    // table would block every later CREATE of the name.
-    scratch = CreateScratchFile(DataBasePath, TableFile);
-    TextWriter file(scratch);
-    file.WriteLine(kPrologLine);
-    ParseColumnDefinitions();
-    file.WriteLine(BuildHeaderLine());
-    file.WriteLine(kClosingLine);
-    file.Sync();
-    file.Close();
+    // Written whole under a scratch name, then given its name in one step
+    // that never replaces an entry (see new_table_file.h).
+    scratch = WriteScratchTable(DataBasePath, TableFile, [this](TextWriter& file) {
+      ParseColumnDefinitions();
+      file.WriteLine(BuildHeaderLine());
+    });
     if (!RenameNoReplace(scratch, path))
       throw InOutError("Cannot create " + path + ": " + std::strerror(errno));
     scratch.clear();
     SyncChangedFolder();
   } catch (const std::exception& e) {
-    // The file is closed by now.
     if (!scratch.empty()) DeleteFile(scratch);
     log.LogError(msg::kFindingTable, e.what());
   }

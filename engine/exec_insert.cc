@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/append_point.h"
 #include "engine/awkline.h"
 #include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
-#include "engine/plain_body.h"
 #include "engine/str_grid.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -31,30 +31,6 @@ bool FirstFieldIsAutoinc(const StringList& types) {
   return !types.Empty() && UpperCase(types.Get(0)) == "AUTOINC";
 }
 
-// Copies as raw bytes the record blocks that follow the header line, as
-// far as a quick look at them finds nothing the pass would handle (see
-// ScanPlainBody): normally up to the closing line. It stops after a record
-// end line, so the pass goes on line by line, outside any record block,
-// with whatever follows.
-void CopyPlainBody(TextReader& source) {
-  // Looked at in views of at least this many bytes: a record block is
-  // short, so each view copies nearly all of its bytes.
-  constexpr size_t kView = size_t{1} << 16;
-  std::string_view bytes;
-  for (;;) {
-    const bool more = source.Peek(bytes, kView);
-    const PlainBody body = ScanPlainBody(bytes, !more);
-    source.KeepBytes(body.length);
-    if (body.verdict != PlainBody::kMore || body.length == 0) return;
-  }
-}
-
-// Whether the first thing on `line` after blanks is "</table", any case.
-bool StartsWithClosingTag(std::string_view line) {
-  const size_t at = line.find_first_not_of(" \t");
-  return at != std::string_view::npos && SameText(line.substr(at, 7), "</table");
-}
-
 }  // namespace
 
 void TStrGrid::ExecInsert() {
@@ -62,60 +38,37 @@ void TStrGrid::ExecInsert() {
   TLogFile& log = CurrentLog();
   bool written = false;
   try {
-    // Where the pass stands: field lines are copied as they are, so a
-    // stored value holding "<table" or "</table" must not be taken for
-    // the header or the closing line. Only lines outside record blocks
-    // count, and only the first header line.
-    bool in_block = false;
-    bool header_seen = false;
-    bool record_written = false;
+    // Where the pass stands: the header line, and the closing line before
+    // which the new record goes (see AppendPoint).
+    AppendPoint point;
     written = RewritePass(
         [&](std::string_view line, TextReader& source, TextWriter& target) {
-          const LineKinds kinds = ClassifyLine(line);
-          if (kinds.header && !in_block && !header_seen) {
-            header_seen = true;
-            // The header written back names the id the new record gets.
-            if (ParseHeaderLine(std::string(line))) {
-              // Past the largest id the count would wrap to a negative id that
-              // later inserts hand out again; the insert fails instead.
-              if (NextId == INT32_MIN)
-                throw ConvertError("no id is left for the auto-increment field of " +
-                                   TableFile);
-              target.WriteLine(BuildHeaderLine());
-            } else {
-              target.WriteLine(line);
-            }
-            InsertValuesStep();
-            CopyPlainBody(source);
-            in_block = false;
-            return true;
-          }
-          // A closing line inside a block is a block cut short before its
-          // record end line: the record end line is written first, so the
-          // new record is a block of its own, and the values of the short
-          // block read as they did. (A field line holding "</table" starts
-          // with its field tag.)
-          const bool cut_short = kinds.closing && in_block && StartsWithClosingTag(line);
-          if ((kinds.closing && !in_block) || cut_short) {
-            if (cut_short) target.WriteLine("\t</record>");
-            StringList record;
-            NewRecordValues(record);
-            WriteRecordBlock(target, record);
-            target.WriteLine(line);
-            in_block = false;
-            record_written = true;
-            return true;
-          }
-          if (kinds.record_end)
-            in_block = false;
-          else if (kinds.record)
-            in_block = true;
-          return false;
+          return point.Handle(
+              line, source, target,
+              [this](std::string_view header, TextReader&, TextWriter& out) {
+                // The header written back names the id the new record gets.
+                if (ParseHeaderLine(std::string(header))) {
+                  // Past the largest id the count would wrap to a negative
+                  // id that later inserts hand out again; the insert fails.
+                  if (NextId == INT32_MIN)
+                    throw ConvertError("no id is left for the auto-increment field of " +
+                                       TableFile);
+                  out.WriteLine(BuildHeaderLine());
+                } else {
+                  out.WriteLine(header);
+                }
+                InsertValuesStep();
+              },
+              [this](TextWriter& out) {
+                StringList record;
+                NewRecordValues(record);
+                WriteRecordBlock(out, record);
+              });
         },
         // Without a closing line the record would be written nowhere while
         // the id was handed out: the table is left as it was.
         [&] {
-          if (!record_written) throw InOutError("The table has no closing line");
+          if (!point.Reached()) throw InOutError("The table has no closing line");
         });
   } catch (const std::exception& e) {
     log.LogError(msg::kFindingTable, e.what());

@@ -4,33 +4,24 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/cli/table_scan.h"
-#include "engine/log_file.h"
+#include "engine/catalog.h"
+#include "engine/exec_import.h"
 #include "engine/str_grid.h"
-#include "engine/value_types.h"
-#include "engine/whole_number.h"
 #include "platform/cancel.h"
-#include "platform/errors.h"
-#include "platform/file_system.h"
-#include "platform/folder_lock.h"
 #include "platform/text.h"
-#include "platform/text_file.h"
 
 namespace qv::app {
 namespace {
-
-constexpr const char* kProlog = "<?xml version='1.0' encoding='ISO-8859-1'?>";
-constexpr const char* kClosing = "</table>";
 
 // A refusal: the import stops and writes nothing.
 class Refusal : public std::runtime_error {
@@ -148,17 +139,76 @@ bool BadNameChar(char c) {
          c == ' ' || c == '\t' || c == '\0';
 }
 
-// Everything the import needs to know of the target table.
-struct Target {
-  std::string file;  // the table file's name; new: NAME.xml
-  bool exists = false;
-  std::vector<std::string> names;
-  std::vector<std::string> types;
-  int32_t last_id = -1;  // the header's lastid (the last id given)
-  bool has_last_id = false;
-  // Per table field: the CSV column that fills it, or -1.
-  std::vector<int> column_of_field;
-  bool ids_given = false;  // the first field is autoinc and no column fills it
+// The CSV's records after its first row, as the import reads them: a row
+// of another length than the first, or a value that is not Latin-1 text
+// under a UTF-8 locale, refuses the import.
+class CsvRows : public ImportRows {
+ public:
+  CsvRows(CsvReader& reader, size_t columns, size_t size, bool utf8,
+          std::function<std::string(int64_t, size_t)> where)
+      : reader_(reader),
+        columns_(columns),
+        size_(size),
+        utf8_(utf8),
+        where_(std::move(where)) {}
+
+  const ImportRow* Next() override {
+    if (!reader_.Next(fields_)) return nullptr;
+    if ((reader_.Row() & 0xFFF) == 0) CheckCancel();
+    if (fields_.size() != columns_)
+      throw Refusal("row " + std::to_string(reader_.Row()) + " has " +
+                    std::to_string(fields_.size()) +
+                    (fields_.size() == 1 ? " field" : " fields") + ", the first row " +
+                    std::to_string(columns_));
+    row_.values.assign(fields_.begin(), fields_.end());
+    row_.unusable.clear();
+    if (!utf8_) return &row_;
+    // Under a UTF-8 locale a value that is not ASCII is made Latin-1 in
+    // storage of the row's own; the views into it are taken once it has
+    // stopped growing.
+    latin1_.clear();
+    ends_.assign(columns_, 0);
+    bool converted = false;
+    for (size_t c = 0; c < columns_; ++c) {
+      if (IsAscii(fields_[c])) continue;
+      problem_.clear();
+      if (!AppendUtf8AsLatin1(latin1_, fields_[c], problem_)) {
+        row_.unusable.resize(columns_, 0);
+        row_.unusable[c] = 1;
+        problems_.resize(columns_);
+        problems_[c] = problem_;
+      }
+      ends_[c] = latin1_.size() + 1;
+      converted = true;
+    }
+    if (converted) {
+      size_t start = 0;
+      for (size_t c = 0; c < columns_; ++c) {
+        if (!ends_[c]) continue;
+        row_.values[c] = std::string_view(latin1_).substr(start, ends_[c] - 1 - start);
+        start = ends_[c] - 1;
+      }
+    }
+    return &row_;
+  }
+  int64_t Row() const override { return reader_.Row(); }
+  [[noreturn]] void RefuseValue(size_t column) override {
+    throw Refusal(where_(reader_.Row(), column) + ": " + problems_[column]);
+  }
+  size_t SizeHint() const override { return size_; }
+
+ private:
+  CsvReader& reader_;
+  const size_t columns_;
+  const size_t size_;
+  const bool utf8_;
+  const std::function<std::string(int64_t, size_t)> where_;
+  std::vector<std::string_view> fields_;
+  ImportRow row_;
+  std::string latin1_;        // the row's values made Latin-1
+  std::vector<size_t> ends_;  // per column: 0, or 1 + where its value ends in latin1_
+  std::string problem_;
+  std::vector<std::string> problems_;  // per column marked unusable: why
 };
 
 class Import {
@@ -174,17 +224,29 @@ class Import {
     ClearCancel();
     try {
       Check();
-      // The whole change holds the folder's lock, from reading the table's
-      // header to putting the new table in place.
-      const FolderLock lock(s_.database);
-      if (!lock.Held())
-        throw Refusal("cannot lock " + s_.database + ": " + lock.Failure());
-      Prepare();
-      Write();
+      // The import holds the folder's lock from here until it is done.
+      TableImport import(s_.database, table_);
+      file_ = import.File();
+      Prepare(import);
+      CsvRows rows(*reader_, columns_.size(), csv_.size(), s_.text.utf8,
+                   [this](int64_t row, size_t column) {
+                     return Where(row, column, columns_[column]);
+                   });
+      const TableImport::Result result = import.Add(rows);
+      rows_ = result.records;
+      if (!result.backup) {
+        err << kProgram << "no backup of the new table could be made: Undo cannot take "
+            << "the import back\n";
+      } else {
+        s_.DataSet().SetUndoState(s_.database, file_, file_ + ".bak");
+      }
     } catch (const CancelledError&) {
       ClearCancel();
       err << kProgram << "import interrupted; the table is as it was\n";
       return kExitInterrupted;
+    } catch (const ImportRefused& e) {
+      err << kProgram << "import refused, nothing written: " << Words(e) << '\n';
+      return kExitRunError;
     } catch (const Refusal& e) {
       err << kProgram << "import refused, nothing written: " << e.what() << '\n';
       return kExitRunError;
@@ -202,7 +264,7 @@ class Import {
       err << Session::StatsLine(0, changes, ms) << '\n';
     }
     err << rows_ << (rows_ == 1 ? " record" : " records") << " imported into "
-        << s_.text.Out(TableNameOf(target_.file)) << '\n';
+        << s_.text.Out(TableNameOf(file_)) << '\n';
     return kExitOk;
   }
 
@@ -226,25 +288,34 @@ class Import {
     }
   }
 
-  // Reads the table's header and the whole CSV, and builds the record
-  // blocks to add.
-  void Prepare() {
-    target_.file = FindTable(s_.database, table_);
-    target_.exists = !target_.file.empty();
-    if (target_.exists) {
-      const std::optional<bool> file = IsFile(s_.database + target_.file);
-      if (!file || !*file)
-        throw Refusal(s_.database + target_.file + " is not a table file");
-      TableScan scan(s_.database + target_.file);
-      for (int i = 0; i < scan.FieldNames().Count(); ++i)
-        target_.names.push_back(scan.FieldNames().Get(i));
-      for (int i = 0; i < scan.FieldTypes().Count(); ++i)
-        target_.types.push_back(scan.FieldTypes().Get(i));
-      if (!given_types_.empty())
-        throw Refusal("--types is for a new table; " + s_.text.Out(table_) + " exists");
-    } else {
-      target_.file = table_ + ".xml";
+  // What the engine refused, in the words of the CSV's rows and columns.
+  std::string Words(const ImportRefused& e) const {
+    switch (e.reason) {
+      case ImportRefused::kLocked:
+        return "cannot lock " + s_.database + ": " + e.detail;
+      case ImportRefused::kNotATableFile:
+        return e.detail + " is not a table file";
+      case ImportRefused::kNoIdLeft:
+        return "no auto-increment id left for row " + std::to_string(e.row);
+      case ImportRefused::kUnstorableValue:
+        return Where(e.row, e.column, columns_[e.column]) + ": the value holds " +
+               (e.detail == "<"    ? "\"<\""
+                : e.detail == "\r" ? "a CR"
+                                   : "a LF") +
+               ", which a table cannot hold";
+      case ImportRefused::kUnreadableValue:
+        return Where(e.row, e.column, columns_[e.column]) + ": " + s_.text.Out(e.detail);
+      case ImportRefused::kNoClosingLine:
+        return "the table file " + e.detail + " has no closing line";
     }
+    return e.what();
+  }
+
+  // Reads the whole CSV and its first row, and gives the import the
+  // table's fields or the columns that fill them.
+  void Prepare(TableImport& import) {
+    if (import.Exists() && !given_types_.empty())
+      throw Refusal("--types is for a new table; " + s_.text.Out(table_) + " exists");
 
     csv_ = ReadFile(csv_file_);
     std::string_view text = csv_;
@@ -270,138 +341,23 @@ class Import {
                         "' is given twice");
       columns.push_back(name);
     }
-    MapColumns(columns);
-    if (target_.exists) ReadLastId();
-    columns_ = std::move(columns);
-  }
-
-  // Whether the new table's records can go to its file as they are read:
-  // its header then needs no last id, which only the last record gives.
-  bool Streams() const {
-    if (target_.exists) return false;
-    for (const std::string& type : target_.types)
-      if (Contains(type, "autoinc")) return false;
-    return true;
-  }
-
-  // Reads the CSV's records and makes their record blocks, kept whole in
-  // memory, or, with a `sink`, handed to it in pieces as they are made.
-  void ParseRows(TextWriter* sink) {
-    constexpr size_t kPiece = size_t{4} << 20;
-    CsvReader& reader = *reader_;
-    const std::vector<std::string>& columns = columns_;
-    std::vector<std::string_view> fields;
-    // The blocks are about three times the CSV: grown once, not by doubling.
-    blocks_.reserve(sink ? kPiece + (size_t{1} << 16)
-                         : csv_.size() * 3 + (size_t{1} << 16));
-    int64_t next_id = int64_t(target_.last_id) + 1;
-    int32_t largest_id = target_.last_id;
-    const size_t n = target_.names.size();
-    // What each field's type asks of its values, looked up once.
-    std::vector<ValueKind> kinds(n, ValueKind::kAny);
-    for (size_t f = 0; f < n && f < target_.types.size(); ++f)
-      kinds[f] = KindOfType(target_.types[f]);
-    std::string value;
-    while (reader.Next(fields)) {
-      if ((reader.Row() & 0xFFF) == 0) CheckCancel();
-      if (fields.size() != columns.size())
-        throw Refusal("row " + std::to_string(reader.Row()) + " has " +
-                      std::to_string(fields.size()) +
-                      (fields.size() == 1 ? " field" : " fields") + ", the first row " +
-                      std::to_string(columns.size()));
-      blocks_ += "\t<record>\r\n";
-      for (size_t f = 0; f < n; ++f) {
-        blocks_ += "\t\t<field>";
-        const int column = target_.column_of_field[f];
-        if (f == 0 && target_.ids_given) {
-          if (next_id > INT32_MAX)
-            throw Refusal("no auto-increment id left for row " +
-                          std::to_string(reader.Row()));
-          blocks_ += std::to_string(next_id++);
-        } else if (column >= 0) {
-          const size_t before = blocks_.size();
-          AppendValue(fields[size_t(column)], reader.Row(), size_t(column), columns);
-          // A value its field's type cannot read is refused, as INSERT
-          // refuses it.
-          const std::string_view stored = std::string_view(blocks_).substr(before);
-          if (!Readable(kinds[f], stored))
-            throw Refusal(
-                Where(reader.Row(), size_t(column), columns[size_t(column)]) + ": " +
-                s_.text.Out(UnreadableValue(stored, target_.names[f], target_.types[f])));
-          // An id given for the auto-increment field counts: later
-          // inserts go on after the largest.
-          if (f == 0 && IsAutoinc(0)) {
-            try {
-              const int32_t id = StrToInt(std::string_view(blocks_).substr(before));
-              if (id > largest_id) largest_id = id;
-            } catch (const ConvertError&) {
-            }
-          }
-        }
-        blocks_ += "</field>\r\n";
-      }
-      blocks_ += "\t</record>\r\n";
-      ++rows_;
-      if (sink && blocks_.size() >= kPiece) {
-        sink->WriteRaw(blocks_);
-        blocks_.clear();
-      }
-    }
-    if (sink) {
-      sink->WriteRaw(blocks_);
-      blocks_.clear();
-    }
-    if (target_.ids_given)
-      new_last_id_ = static_cast<int32_t>(next_id - 1);
-    else
-      new_last_id_ = largest_id;
-  }
-
-  bool IsAutoinc(size_t field) const {
-    return field < target_.types.size() && SameText(target_.types[field], "autoinc");
-  }
-
-  void MapColumns(const std::vector<std::string>& columns) {
-    if (!target_.exists) {
-      target_.names = columns;
+    if (!import.Exists()) {
       if (!given_types_.empty() && given_types_.size() != columns.size())
         throw Refusal("--types gives " + std::to_string(given_types_.size()) +
                       " types for " + std::to_string(columns.size()) + " fields");
-      target_.types = given_types_.empty()
-                          ? std::vector<std::string>(columns.size(), "string")
-                          : given_types_;
-      for (size_t i = 0; i < columns.size(); ++i)
-        target_.column_of_field.push_back(static_cast<int>(i));
-      return;
+      std::vector<std::string> types =
+          given_types_.empty() ? std::vector<std::string>(columns.size(), "string")
+                               : given_types_;
+      import.DefineTable(columns, std::move(types));
+    } else {
+      for (size_t c = 0; c < columns.size(); ++c)
+        if (import.FieldOf(columns[c]) < 0)
+          throw Refusal("row 1, column " + std::to_string(c + 1) + ": " +
+                        s_.text.Out(columns[c]) + " is not a field of table " +
+                        s_.text.Out(TableNameOf(file_)));
+      import.MapColumns(columns);
     }
-    target_.column_of_field.assign(target_.names.size(), -1);
-    for (size_t c = 0; c < columns.size(); ++c) {
-      bool found = false;
-      for (size_t f = 0; f < target_.names.size() && !found; ++f)
-        if (SameText(target_.names[f], columns[c])) {
-          target_.column_of_field[f] = static_cast<int>(c);
-          found = true;
-        }
-      if (!found)
-        throw Refusal("row 1, column " + std::to_string(c + 1) + ": " +
-                      s_.text.Out(columns[c]) + " is not a field of table " +
-                      s_.text.Out(TableNameOf(target_.file)));
-    }
-    target_.ids_given =
-        !target_.names.empty() && IsAutoinc(0) && target_.column_of_field[0] < 0;
-  }
-
-  // The lastid the header holds, read as INSERT reads it.
-  void ReadLastId() {
-    TextReader source(s_.database + target_.file);
-    std::string_view line;
-    while (source.ReadLine(line)) {
-      if (!TStrGrid::ClassifyLine(line).header) continue;
-      TStrGrid grid;
-      target_.has_last_id = grid.ParseHeaderLine(std::string(line));
-      if (target_.has_last_id) target_.last_id = grid.NextId - 1;
-      return;
-    }
+    columns_ = std::move(columns);
   }
 
   std::string Convert(std::string_view field, int64_t row, size_t column,
@@ -424,170 +380,16 @@ class Import {
     return where;
   }
 
-  void AppendValue(std::string_view field, int64_t row, size_t column,
-                   const std::vector<std::string>& columns) {
-    const size_t before = blocks_.size();
-    std::string problem;
-    if (s_.text.utf8) {
-      if (!AppendUtf8AsLatin1(blocks_, field, problem))
-        throw Refusal(Where(row, column, columns[column]) + ": " + problem);
-    } else {
-      blocks_.append(field);
-    }
-    // Values are stored as they stand: a "<" would end the value when it
-    // is read back, and a line break would split the field's line.
-    size_t bad = before;
-    while (bad < blocks_.size() && blocks_[bad] != '<' && blocks_[bad] != '\r' &&
-           blocks_[bad] != '\n')
-      ++bad;
-    if (bad < blocks_.size())
-      throw Refusal(Where(row, column, columns[column]) + ": the value holds " +
-                    (blocks_[bad] == '<'    ? "\"<\""
-                     : blocks_[bad] == '\r' ? "a CR"
-                                            : "a LF") +
-                    ", which a table cannot hold");
-  }
-
-  // The blocks go out in pieces, so that the file system starts writing
-  // the first back while the later ones are handed over.
-  void WriteBlocks(TextWriter& target) const {
-    constexpr size_t kPiece = size_t{4} << 20;
-    const std::string_view blocks = blocks_;
-    for (size_t at = 0; at < blocks.size(); at += kPiece)
-      target.WriteRaw(blocks.substr(at, kPiece));
-  }
-
-  std::string HeaderLine() const {
-    TStrGrid grid;
-    for (const std::string& name : target_.names) grid.FieldNames.Add(name);
-    for (const std::string& type : target_.types) grid.FieldTypes.Add(type);
-    grid.NextId = new_last_id_;
-    return grid.BuildHeaderLine();
-  }
-
-  void Write() {
-    if (target_.exists) {
-      ParseRows(nullptr);
-      AppendToTable();
-    } else if (!CreateTable()) {
-      s_.Err() << kProgram
-               << "no backup of the new table could be made: Undo cannot take "
-               << "the import back\n";
-      return;
-    }
-    s_.DataSet().SetUndoState(s_.database, target_.file, target_.file + ".bak");
-  }
-
-  // The rewrite pass every change goes through: the header gets the new
-  // lastid, the records go in before the closing line.
-  void AppendToTable() {
-    TStrGrid grid;
-    grid.DataBasePath = s_.database;
-    grid.TableFile = target_.file;
-    // A failed pass logs its error, as a statement's does.
-    TLogFile& log = CurrentLog();
-    log.LastError.clear();
-    bool in_block = false, header_seen = false, closed = false;
-    const bool written =
-        grid.RewritePass([&](std::string_view line, TextReader&, TextWriter& target) {
-          const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
-          if (kinds.header && !in_block && !header_seen) {
-            header_seen = true;
-            TStrGrid header;
-            if (header.ParseHeaderLine(std::string(line)) || target_.ids_given) {
-              header.NextId = new_last_id_;
-              target.WriteLine(header.BuildHeaderLine());
-              return true;
-            }
-            return false;
-          }
-          if (kinds.closing && !in_block && !closed) {
-            closed = true;
-            WriteBlocks(target);
-            target.WriteLine(line);
-            return true;
-          }
-          if (kinds.record_end)
-            in_block = false;
-          else if (kinds.record)
-            in_block = true;
-          return false;
-        });
-    if (!closed && written) {
-      // Without a closing line the records were not written; the pass put
-      // the table back as it was found, byte for byte.
-      throw Refusal("the table file " + target_.file + " has no closing line");
-    }
-    if (!written) {
-      CheckCancel();
-      throw std::runtime_error(std::string(log.LastError));
-    }
-  }
-
-  // A new table is written whole under a scratch name and given its name
-  // in one step that never replaces an entry; its backup is the empty
-  // table, so that Undo leaves the table as CREATE TABLE made it.
-  bool CreateTable() {
-    const std::string& folder = s_.database;
-    const std::string path = folder + target_.file;
-    std::string scratch, empty;
-    try {
-      scratch = CreateScratchFile(folder, target_.file);
-      {
-        TextWriter file(scratch);
-        file.WriteLine(kProlog);
-        if (Streams()) {
-          file.WriteLine(HeaderLine());
-          ParseRows(&file);
-        } else {
-          ParseRows(nullptr);
-          file.WriteLine(HeaderLine());
-          WriteBlocks(file);
-        }
-        file.WriteLine(kClosing);
-        file.Sync();
-        file.Close();
-      }
-      empty = CreateScratchFile(folder, target_.file);
-      {
-        TextWriter file(empty);
-        file.WriteLine(kProlog);
-        TStrGrid grid;
-        for (const std::string& name : target_.names) grid.FieldNames.Add(name);
-        for (const std::string& type : target_.types) grid.FieldTypes.Add(type);
-        file.WriteLine(grid.BuildHeaderLine());
-        file.WriteLine(kClosing);
-        file.Sync();
-        file.Close();
-      }
-      CheckCancel();
-      if (!RenameNoReplace(scratch, path)) throw InOutError("Cannot create " + path);
-      scratch.clear();
-    } catch (...) {
-      if (!scratch.empty()) DeleteFile(scratch);
-      if (!empty.empty()) DeleteFile(empty);
-      throw;
-    }
-    // The table is in place. Should its backup fail, the import stands,
-    // and Undo offers nothing.
-    const bool backup = RenameFile(empty, path + ".bak");
-    if (!backup) DeleteFile(empty);
-    SyncFolder(folder);
-    return backup;
-  }
-
   Session& s_;
   const std::string csv_file_;
   const std::string table_;
   const std::string types_;
   std::vector<std::string> given_types_;
-  Target target_;
+  std::string file_;
   std::string csv_;
   std::optional<CsvReader> reader_;
   std::vector<std::string> columns_;
-  std::string blocks_;
   int64_t rows_ = 0;
-  int32_t new_last_id_ = -1;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "app/cli/record_printer.h"
 #include "app/cli/script_input.h"
 #include "app/cli/table_export.h"
-#include "app/cli/table_scan.h"
+#include "engine/catalog.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -200,12 +200,8 @@ class Shell {
     std::vector<std::vector<std::string>> rows;
     try {
       ClearCancel();
-      for (const std::string& file : TableFiles(s_.database)) {
-        int64_t count = 0;
-        TableScan scan(s_.database + file);
-        while (scan.Next()) ++count;
-        rows.push_back({TableNameOf(file), std::to_string(count)});
-      }
+      for (const TableInfo& table : DescribeTables(s_.database, true))
+        rows.push_back({table.name, std::to_string(*table.records)});
     } catch (const CancelledError&) {
       ClearCancel();
       Err() << kProgram << "interrupted\n";
@@ -233,10 +229,10 @@ class Shell {
         files.push_back(file);
       }
       for (const std::string& file : files) {
-        TableScan scan(s_.database + file);
-        for (int i = 0; i < scan.FieldNames().Count(); ++i)
-          rows.push_back({TableNameOf(file), scan.FieldNames().Get(i),
-                          i < scan.FieldTypes().Count() ? scan.FieldTypes().Get(i) : ""});
+        const TableInfo info = DescribeTable(s_.database, file, false);
+        for (size_t i = 0; i < info.fields.size(); ++i)
+          rows.push_back(
+              {info.name, info.fields[i], i < info.types.size() ? info.types[i] : ""});
       }
     } catch (const std::exception& e) {
       Err() << kProgram << s_.text.Out(e.what()) << '\n';

@@ -6,21 +6,14 @@
 #include <vector>
 
 #include "app/cli/record_printer.h"
-#include "app/cli/table_scan.h"
 #include "app/cli/terminal_text.h"
 #include "app/common/csv_writer.h"
+#include "engine/catalog.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 
 namespace qv::app {
 namespace {
-
-std::vector<std::string> Strings(const StringList& list) {
-  std::vector<std::string> out;
-  out.reserve(static_cast<size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
-  return out;
-}
 
 // The widths the table format needs: the longest name or value per field.
 // The values are only measured where they lie, never copied.
@@ -68,7 +61,7 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     chunk.clear();
   };
-  if (scan.FieldNames().Count() > 0) row(Strings(scan.FieldNames()));
+  if (scan.FieldNames().Count() > 0) row(scan.FieldNameTexts());
   int64_t records = 0;
   while (scan.Next() && out) {
     row(scan.Values());
@@ -157,7 +150,7 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
     else
       printer = MakeRecordPrinter(session.format, chunk, session.text.utf8);
     TableScan scan(path);
-    printer->Begin(Strings(scan.FieldNames()));
+    printer->Begin(scan.FieldNameTexts());
     while (scan.Next() && out) {
       printer->RecordViews(scan.Values());
       ++records;

@@ -1,4 +1,4 @@
-#include "app/cli/table_scan.h"
+#include "engine/catalog.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,25 @@
 #include "platform/file_system.h"
 #include "platform/text.h"
 
-namespace qv::app {
+namespace qv {
+
+namespace {
+
+std::vector<std::string> Strings(const StringList& list) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> TableScan::FieldNameTexts() const {
+  return Strings(grid_.FieldNames);
+}
+std::vector<std::string> TableScan::FieldTypeTexts() const {
+  return Strings(grid_.FieldTypes);
+}
 
 TableScan::TableScan(const std::string& path) : source_(path) {
   std::string_view line;
@@ -81,4 +99,27 @@ std::string FindTable(const std::string& folder, const std::string& name) {
   return grid.FindTableFile(name + ".xml");
 }
 
-}  // namespace qv::app
+TableInfo DescribeTable(const std::string& folder, const std::string& file,
+                        bool count_records) {
+  TableInfo info;
+  info.file = file;
+  info.name = TableNameOf(file);
+  TableScan scan(folder + file);
+  info.fields = scan.FieldNameTexts();
+  info.types = scan.FieldTypeTexts();
+  if (count_records) {
+    int64_t count = 0;
+    while (scan.Next()) ++count;
+    info.records = count;
+  }
+  return info;
+}
+
+std::vector<TableInfo> DescribeTables(const std::string& folder, bool count_records) {
+  std::vector<TableInfo> tables;
+  for (const std::string& file : TableFiles(folder))
+    tables.push_back(DescribeTable(folder, file, count_records));
+  return tables;
+}
+
+}  // namespace qv

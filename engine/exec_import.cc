@@ -1,0 +1,280 @@
+#include "engine/exec_import.h"
+
+#include <climits>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "engine/append_point.h"
+#include "engine/catalog.h"
+#include "engine/log_file.h"
+#include "engine/new_table_file.h"
+#include "engine/str_grid.h"
+#include "engine/table_layout.h"
+#include "engine/value_types.h"
+#include "engine/whole_number.h"
+#include "platform/cancel.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/folder_lock.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
+
+namespace qv {
+
+namespace {
+
+// Record blocks are made, and written, in pieces of about this size, so
+// that the file system starts writing the first back while the later ones
+// are made.
+constexpr size_t kPiece = size_t{4} << 20;
+
+}  // namespace
+
+TableImport::TableImport(const std::string& folder, const std::string& name)
+    : folder_(folder) {
+  // The whole change holds the folder's lock, from reading the table's
+  // header to putting the new table in place.
+  lock_ = std::make_unique<FolderLock>(folder);
+  if (!lock_->Held()) throw ImportRefused(ImportRefused::kLocked, lock_->Failure());
+  file_ = FindTable(folder, name);
+  exists_ = !file_.empty();
+  if (!exists_) {
+    file_ = name + ".xml";
+    return;
+  }
+  const std::optional<bool> file = IsFile(folder + file_);
+  if (!file || !*file) throw ImportRefused(ImportRefused::kNotATableFile, folder + file_);
+  TableScan scan(folder + file_);
+  for (int i = 0; i < scan.FieldNames().Count(); ++i)
+    names_.push_back(scan.FieldNames().Get(i));
+  for (int i = 0; i < scan.FieldTypes().Count(); ++i)
+    types_.push_back(scan.FieldTypes().Get(i));
+}
+
+TableImport::~TableImport() = default;
+
+void TableImport::DefineTable(std::vector<std::string> names,
+                              std::vector<std::string> types) {
+  names_ = std::move(names);
+  types_ = std::move(types);
+  column_of_field_.clear();
+  for (size_t i = 0; i < names_.size(); ++i)
+    column_of_field_.push_back(static_cast<int>(i));
+}
+
+int TableImport::FieldOf(std::string_view name) const {
+  for (size_t f = 0; f < names_.size(); ++f)
+    if (SameText(names_[f], name)) return static_cast<int>(f);
+  return -1;
+}
+
+void TableImport::MapColumns(const std::vector<std::string>& columns) {
+  column_of_field_.assign(names_.size(), -1);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const int field = FieldOf(columns[c]);
+    if (field >= 0) column_of_field_[size_t(field)] = static_cast<int>(c);
+  }
+  ids_given_ = !names_.empty() && IsAutoinc(0) && column_of_field_[0] < 0;
+}
+
+bool TableImport::IsAutoinc(size_t field) const {
+  return field < types_.size() && SameText(types_[field], "autoinc");
+}
+
+bool TableImport::Streams() const {
+  if (exists_) return false;
+  for (const std::string& type : types_)
+    if (Contains(type, "autoinc")) return false;
+  return true;
+}
+
+// The lastid the header holds, read as INSERT reads it.
+void TableImport::ReadLastId() {
+  TextReader source(folder_ + file_);
+  std::string_view line;
+  while (source.ReadLine(line)) {
+    if (!TStrGrid::ClassifyLine(line).header) continue;
+    TStrGrid grid;
+    if (grid.ParseHeaderLine(std::string(line))) last_id_ = grid.NextId - 1;
+    return;
+  }
+}
+
+TableImport::Result TableImport::Add(ImportRows& rows) {
+  Result result;
+  if (exists_) {
+    ReadLastId();
+    MakeBlocks(rows, nullptr);
+    AppendToTable();
+    result.backup = true;
+  } else {
+    result.backup = CreateTable(rows);
+  }
+  result.records = records_;
+  return result;
+}
+
+void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
+  // The blocks are about three times the rows' text: grown once, not by
+  // doubling.
+  blocks_.reserve(sink ? kPiece + (size_t{1} << 16)
+                       : rows.SizeHint() * 3 + (size_t{1} << 16));
+  int64_t next_id = int64_t(last_id_) + 1;
+  int32_t largest_id = last_id_;
+  const size_t n = names_.size();
+  // What each field's type asks of its values, looked up once.
+  std::vector<ValueKind> kinds(n, ValueKind::kAny);
+  for (size_t f = 0; f < n && f < types_.size(); ++f) kinds[f] = KindOfType(types_[f]);
+  // The fixed pieces of a block with their line ends, each appended whole.
+  const std::string record_start = std::string(kRecordLine) + "\r\n";
+  const std::string field_end = std::string(kFieldClose) + "\r\n";
+  const std::string record_end = std::string(kRecordEndLine) + "\r\n";
+  while (const ImportRow* row = rows.Next()) {
+    const bool unusable = !row->unusable.empty();
+    blocks_ += record_start;
+    for (size_t f = 0; f < n; ++f) {
+      blocks_ += kFieldOpen;
+      const int column = column_of_field_[f];
+      if (f == 0 && ids_given_) {
+        if (next_id > INT32_MAX)
+          throw ImportRefused(ImportRefused::kNoIdLeft, "no auto-increment id left",
+                              rows.Row());
+        blocks_ += std::to_string(next_id++);
+      } else if (column >= 0) {
+        const size_t before = blocks_.size();
+        if (unusable && row->unusable[size_t(column)]) rows.RefuseValue(size_t(column));
+        blocks_ += row->values[size_t(column)];
+        // Values are stored as they stand: a "<" would end the value when
+        // it is read back, and a line break would split the field's line.
+        size_t bad = before;
+        while (bad < blocks_.size() && blocks_[bad] != '<' && blocks_[bad] != '\r' &&
+               blocks_[bad] != '\n')
+          ++bad;
+        if (bad < blocks_.size())
+          throw ImportRefused(ImportRefused::kUnstorableValue,
+                              std::string(1, blocks_[bad]), rows.Row(), size_t(column));
+        // A value its field's type cannot read is refused, as INSERT
+        // refuses it.
+        const std::string_view stored = std::string_view(blocks_).substr(before);
+        if (!Readable(kinds[f], stored))
+          throw ImportRefused(ImportRefused::kUnreadableValue,
+                              UnreadableValue(stored, names_[f], types_[f]), rows.Row(),
+                              size_t(column));
+        // An id given for the auto-increment field counts: later inserts
+        // go on after the largest.
+        if (f == 0 && IsAutoinc(0)) {
+          try {
+            const int32_t id = StrToInt(stored);
+            if (id > largest_id) largest_id = id;
+          } catch (const ConvertError&) {
+          }
+        }
+      }
+      blocks_ += field_end;
+    }
+    blocks_ += record_end;
+    ++records_;
+    if (sink && blocks_.size() >= kPiece) {
+      sink->WriteRaw(blocks_);
+      blocks_.clear();
+    }
+  }
+  if (sink) {
+    sink->WriteRaw(blocks_);
+    blocks_.clear();
+  }
+  new_last_id_ = ids_given_ ? static_cast<int32_t>(next_id - 1) : largest_id;
+}
+
+void TableImport::WriteBlocks(TextWriter& target) const {
+  const std::string_view blocks = blocks_;
+  for (size_t at = 0; at < blocks.size(); at += kPiece)
+    target.WriteRaw(blocks.substr(at, kPiece));
+}
+
+std::string TableImport::HeaderLine(int32_t next_id) const {
+  TStrGrid grid;
+  for (const std::string& name : names_) grid.FieldNames.Add(name);
+  for (const std::string& type : types_) grid.FieldTypes.Add(type);
+  grid.NextId = next_id;
+  return grid.BuildHeaderLine();
+}
+
+// The rewrite pass INSERT goes through: the header gets the new lastid,
+// the blocks go in before the closing line (see AppendPoint).
+void TableImport::AppendToTable() {
+  TStrGrid grid;
+  grid.DataBasePath = folder_;
+  grid.TableFile = file_;
+  // A failed pass logs its error, as a statement's does.
+  TLogFile& log = CurrentLog();
+  log.LastError.clear();
+  // The blocks go before the first closing line only.
+  AppendPoint point(false);
+  bool no_closing_line = false;
+  const bool written = grid.RewritePass(
+      [&](std::string_view line, TextReader& source, TextWriter& target) {
+        return point.Handle(
+            line, source, target,
+            [this](std::string_view header, TextReader& from, TextWriter& out) {
+              TStrGrid grid;
+              if (grid.ParseHeaderLine(std::string(header)) || ids_given_) {
+                grid.NextId = new_last_id_;
+                out.WriteLine(grid.BuildHeaderLine());
+              } else {
+                from.KeepLine();  // as it was read
+              }
+            },
+            [this](TextWriter& out) { WriteBlocks(out); });
+      },
+      // Without a closing line the records would be written nowhere: the
+      // pass fails, leaving the table and its backup as they were.
+      [&] {
+        if (point.Reached()) return;
+        no_closing_line = true;
+        throw InOutError("The table has no closing line");
+      });
+  if (!written) {
+    CheckCancel();
+    if (no_closing_line) throw ImportRefused(ImportRefused::kNoClosingLine, file_);
+    throw std::runtime_error(std::string(log.LastError));
+  }
+}
+
+// A new table is written whole under a scratch name and given its name in
+// one step that never replaces an entry; its backup is the empty table,
+// so that Undo leaves the table as CREATE TABLE made it.
+bool TableImport::CreateTable(ImportRows& rows) {
+  const std::string path = folder_ + file_;
+  std::string scratch, empty;
+  try {
+    scratch = WriteScratchTable(folder_, file_, [&](TextWriter& file) {
+      if (Streams()) {
+        file.WriteLine(HeaderLine(-1));
+        MakeBlocks(rows, &file);
+      } else {
+        MakeBlocks(rows, nullptr);
+        file.WriteLine(HeaderLine(new_last_id_));
+        WriteBlocks(file);
+      }
+    });
+    empty = WriteScratchTable(folder_, file_,
+                              [&](TextWriter& file) { file.WriteLine(HeaderLine(-1)); });
+    CheckCancel();
+    if (!RenameNoReplace(scratch, path)) throw InOutError("Cannot create " + path);
+    scratch.clear();
+  } catch (...) {
+    if (!scratch.empty()) DeleteFile(scratch);
+    if (!empty.empty()) DeleteFile(empty);
+    throw;
+  }
+  // The table is in place. Should its backup fail, the import stands,
+  // and Undo offers nothing.
+  const bool backup = RenameFile(empty, path + ".bak");
+  if (!backup) DeleteFile(empty);
+  SyncFolder(folder_);
+  return backup;
+}
+
+}  // namespace qv

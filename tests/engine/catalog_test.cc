@@ -1,0 +1,99 @@
+// The catalog: which files of a folder are tables, how a name finds one,
+// and what a scan of a table reads from it.
+#include "engine/catalog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "support/table_file.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using testing::Crlf;
+using testing::PeopleTable;
+using testing::TableText;
+
+std::vector<std::vector<std::string>> ScanAll(TableScan& scan) {
+  std::vector<std::vector<std::string>> records;
+  while (scan.Next()) records.emplace_back(scan.Values().begin(), scan.Values().end());
+  return records;
+}
+
+TEST(Catalog, TableFilesAreTheRegularXmlFilesSortedByName) {
+  testing::TempFolder folder;
+  for (const char* name : {"b.xml", "A.XML", "c.Xml", ".hidden.xml", "x.xml.bak",
+                           "notes.txt", ".xml", "d.xml.tmp"})
+    folder.Write(name, PeopleTable());
+  ::mkdir((folder.Path() + "dir.xml").c_str(), 0700);
+  EXPECT_EQ(TableFiles(folder.Path()),
+            (std::vector<std::string>{"A.XML", "b.xml", "c.Xml"}));
+  EXPECT_THROW(TableFiles(folder.Path() + "missing/"), InOutError);
+}
+
+TEST(Catalog, FindTableIgnoresLetterCaseAndRefusesUnsafeNames) {
+  testing::TempFolder folder;
+  folder.Write("People.xml", PeopleTable());
+  EXPECT_EQ(FindTable(folder.Path(), "PEOPLE"), "People.xml");
+  EXPECT_EQ(FindTable(folder.Path(), "people"), "People.xml");
+  EXPECT_EQ(FindTable(folder.Path(), "nobody"), "");
+  EXPECT_EQ(FindTable(folder.Path(), "../People"), "");
+  EXPECT_EQ(FindTable(folder.Path(), std::string("People\0x", 8)), "");
+  EXPECT_EQ(TableNameOf("People.xml"), "People");
+}
+
+// Blocks in the written layout and blocks read line by line give the
+// values a SELECT * would: LF line ends, missing fields empty, surplus
+// field lines skipped, a value cut at its first "<".
+TEST(Catalog, ScanReadsEveryBlockAsSelectWould) {
+  testing::TempFolder folder;
+  const std::string plain = TableText(
+      R"(<table fields="id,name" types="integer,string">)", {{"1", "Ann"}, {"2", ""}});
+  std::string mixed = plain.substr(0, plain.size() - std::string("</table>\r\n").size());
+  mixed +=
+      "\t<record>\n\t\t<field>3</field>\n\t</record>\n"
+      "\t<record>\r\n\t\t<field>4</field>\r\n\t\t<field>Bo<b</field>\r\n"
+      "\t\t<field>extra</field>\r\n\t</record>\r\n"
+      "\t<record>\r\n\t\t<field>5</field>\r\n\t\t<field>Cy</field>\r\n\t</record>\r\n"
+      "</table>\r\n";
+  folder.Write("t.xml", mixed);
+  TableScan scan(folder.Path() + "t.xml");
+  ASSERT_EQ(scan.FieldNames().Count(), 2);
+  EXPECT_EQ(scan.FieldTypes().Get(1), "string");
+  EXPECT_EQ(ScanAll(scan),
+            (std::vector<std::vector<std::string>>{
+                {"1", "Ann"}, {"2", ""}, {"3", ""}, {"4", "Bo"}, {"5", "Cy"}}));
+}
+
+TEST(Catalog, ScanOfAFileWithoutHeaderStillReadsItsRecords) {
+  testing::TempFolder folder;
+  folder.Write("t.xml", Crlf({"\t<record>", "\t</record>", "</table>"}));
+  TableScan scan(folder.Path() + "t.xml");
+  EXPECT_EQ(scan.FieldNames().Count(), 0);
+  EXPECT_EQ(ScanAll(scan).size(), 1u);
+  EXPECT_THROW(TableScan(folder.Path() + "missing.xml"), InOutError);
+}
+
+TEST(Catalog, DescribeTablesGivesFieldsTypesAndCountsOnlyWhenAsked) {
+  testing::TempFolder folder;
+  folder.Write("people.xml", PeopleTable());
+  folder.Write("empty.xml", TableText(R"(<table fields="a,b,c" types="string">)", {}));
+  const std::vector<TableInfo> counted = DescribeTables(folder.Path(), true);
+  ASSERT_EQ(counted.size(), 2u);
+  EXPECT_EQ(counted[0].name, "empty");
+  EXPECT_EQ(counted[0].fields, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(counted[0].types, (std::vector<std::string>{"string"}));
+  EXPECT_EQ(counted[0].records, 0);
+  EXPECT_EQ(counted[1].file, "people.xml");
+  EXPECT_EQ(counted[1].types, (std::vector<std::string>{"autoinc", "string", "integer"}));
+  EXPECT_EQ(counted[1].records, 3);
+  EXPECT_FALSE(DescribeTable(folder.Path(), "people.xml", false).records);
+}
+
+}  // namespace
+}  // namespace qv

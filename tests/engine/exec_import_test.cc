@@ -1,0 +1,149 @@
+// TableImport: rows handed over as 8-bit values go into a new table as
+// CREATE TABLE would make it, or before an existing table's closing line
+// as INSERT puts a record, or are refused with every file as it was.
+#include "engine/exec_import.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/table_file.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using testing::Crlf;
+using testing::TableText;
+
+class Rows : public ImportRows {
+ public:
+  explicit Rows(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
+  const ImportRow* Next() override {
+    if (at_ == rows_.size()) return nullptr;
+    const std::vector<std::string>& values = rows_[at_++];
+    row_.values.assign(values.begin(), values.end());
+    return &row_;
+  }
+  int64_t Row() const override { return static_cast<int64_t>(at_) + 1; }
+  void RefuseValue(size_t) override { throw std::logic_error("every value is usable"); }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+  size_t at_ = 0;
+  ImportRow row_;
+};
+
+const char* const kPeopleHeader =
+    R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="%">)";
+
+std::string PeopleHeader(int last_id) {
+  std::string header = kPeopleHeader;
+  header.replace(header.find('%'), 1, std::to_string(last_id));
+  return header;
+}
+
+TEST(TableImport, ANewTableGetsIdsAndAnEmptyBackup) {
+  testing::TempFolder folder;
+  {
+    TableImport import(folder.Path(), "people");
+    ASSERT_FALSE(import.Exists());
+    import.DefineTable({"id", "name"}, {"autoinc", "string"});
+    import.MapColumns({"name"});
+    Rows rows({{"Ann"}, {"Bo"}});
+    const TableImport::Result result = import.Add(rows);
+    EXPECT_EQ(result.records, 2);
+    EXPECT_TRUE(result.backup);
+  }
+  const std::string header = R"(<table fields="id,name" types="autoinc,string" lastid=")";
+  EXPECT_EQ(folder.Read("people.xml"),
+            TableText(header + "1\">", {{"0", "Ann"}, {"1", "Bo"}}));
+  EXPECT_EQ(folder.Read("people.xml.bak"), TableText(header + "-1\">", {}));
+}
+
+// The blocks go before the closing line; a last block the closing line cut
+// short is ended first, as INSERT ends it, and lastid follows the ids.
+TEST(TableImport, AnExistingTableIsAppendedToAsInsertAppends) {
+  testing::TempFolder folder;
+  const std::string old = Crlf({testing::kProlog, PeopleHeader(4), "\t<record>",
+                                "\t\t<field>4</field>", "</table>"});
+  folder.Write("People.xml", old);
+  {
+    TableImport import(folder.Path(), "PEOPLE");
+    ASSERT_TRUE(import.Exists());
+    EXPECT_EQ(import.File(), "People.xml");
+    EXPECT_EQ(import.FieldOf("AGE"), 2);
+    EXPECT_EQ(import.FieldOf("city"), -1);
+    import.MapColumns({"age", "name"});
+    Rows rows({{"7", "Cy"}, {"", "Di"}});
+    EXPECT_EQ(import.Add(rows).records, 2);
+  }
+  EXPECT_EQ(
+      folder.Read("People.xml"),
+      Crlf({testing::kProlog, PeopleHeader(6), "\t<record>", "\t\t<field>4</field>",
+            "\t</record>", "\t<record>", "\t\t<field>5</field>", "\t\t<field>Cy</field>",
+            "\t\t<field>7</field>", "\t</record>", "\t<record>", "\t\t<field>6</field>",
+            "\t\t<field>Di</field>", "\t\t<field></field>", "\t</record>", "</table>"}));
+  EXPECT_EQ(folder.Read("People.xml.bak"), old);
+}
+
+struct RefusedCase {
+  const char* what;
+  std::string table;  // the table file before the import
+  std::vector<std::vector<std::string>> rows;
+  ImportRefused::Reason reason;
+  int64_t row;
+};
+
+// A refused import leaves the table and its old backup (the Undo of the
+// change before) exactly as they were.
+TEST(TableImport, ARefusedImportChangesNothing) {
+  const std::string people = TableText(PeopleHeader(0), {{"0", "Ann", "3"}});
+  const std::vector<RefusedCase> cases = {
+      {"a value holding <",
+       people,
+       {{"Bo", "1"}, {"C<y", "2"}},
+       ImportRefused::kUnstorableValue,
+       3},
+      {"a value the field's type cannot read",
+       people,
+       {{"Bo", "old"}},
+       ImportRefused::kUnreadableValue,
+       2},
+      {"no id left",
+       TableText(PeopleHeader(2147483646), {}),
+       {{"Bo", "1"}, {"Cy", "2"}},
+       ImportRefused::kNoIdLeft,
+       3},
+      {"no closing line",
+       Crlf({testing::kProlog, PeopleHeader(0)}),
+       {{"Bo", "1"}},
+       ImportRefused::kNoClosingLine,
+       0},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    folder.Write("people.xml", c.table);
+    folder.Write("people.xml.bak", "the change before");
+    try {
+      TableImport import(folder.Path(), "people");
+      import.MapColumns({"name", "age"});
+      Rows rows(c.rows);
+      import.Add(rows);
+      ADD_FAILURE() << "not refused";
+    } catch (const ImportRefused& e) {
+      EXPECT_EQ(e.reason, c.reason);
+      EXPECT_EQ(e.row, c.row);
+    }
+    EXPECT_EQ(folder.Read("people.xml"), c.table);
+    EXPECT_EQ(folder.Read("people.xml.bak"), "the change before");
+    EXPECT_EQ(folder.Entries(),
+              (std::vector<std::string>{"people.xml", "people.xml.bak"}));
+  }
+}
+
+}  // namespace
+}  // namespace qv
