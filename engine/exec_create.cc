@@ -87,17 +87,21 @@ bool IsSafeTableName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-void TStrGrid::ExecCreate() {
-  TLogFile& log = CurrentLog();
-  if (!IsSafeTableName(TableName(TableFile))) {
-    log.LogError(msg::kFindingTable, UnsafeTableName(TableName(TableFile)));
-    SetMessage(log.LastError);
-    return;
-  }
+std::string TableNameFault(std::string_view table_file) {
+  if (!IsSafeTableName(TableName(table_file)))
+    return UnsafeTableName(TableName(table_file));
   // A table whose backup name would not fit in a folder entry could never
   // be changed or dropped; scratch names are cut to fit, so they never fail.
-  if (TableFile.size() + 4 > NAME_MAX) {
-    log.LogError(msg::kFindingTable, "the name is too long for the table's backup file");
+  if (table_file.size() + 4 > NAME_MAX)
+    return "the name is too long for the table's backup file";
+  return "";
+}
+
+void TStrGrid::ExecCreate() {
+  TLogFile& log = CurrentLog();
+  const std::string fault = TableNameFault(TableFile);
+  if (!fault.empty()) {
+    log.LogError(msg::kFindingTable, fault);
     SetMessage(log.LastError);
     return;
   }

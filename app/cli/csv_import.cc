@@ -270,8 +270,12 @@ class Import {
 
  private:
   void Check() {
-    if (table_.empty() || !IsSafeTableName(table_))
-      throw Refusal("'" + s_.text.Out(table_) + "' cannot be a table name");
+    if (table_.empty()) throw Refusal("'' cannot be a table name");
+    // The names CREATE TABLE refuses, for the reasons it gives.
+    const std::string fault = TableNameFault(table_ + ".xml");
+    if (!fault.empty())
+      throw Refusal("'" + s_.text.Out(table_) +
+                    "' cannot be a table name: " + s_.text.Out(fault));
     if (!types_.empty()) {
       size_t start = 0;
       for (;;) {

@@ -182,6 +182,16 @@ TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
                            c.reason + "\n");
     EXPECT_EQ(db.Entries(), std::vector<std::string>{"in.csv"});
   }
+  // A table name CREATE TABLE refuses is refused for its reason.
+  TempFolder db;
+  const std::string long_name(248, 't');
+  const ProgramRun too_long = Import(db, "a\n1\n", long_name);
+  EXPECT_EQ(too_long.status, 1);
+  EXPECT_EQ(too_long.err, "quorvane: import refused, nothing written: '" + long_name +
+                              "' cannot be a table name: the name is too long for the "
+                              "table's backup file\n");
+  EXPECT_EQ(db.Entries(), std::vector<std::string>{"in.csv"});
+  EXPECT_EQ(Import(db, "a\n1\n", std::string(247, 't')).status, 0);
 }
 
 TEST(CsvImport, RawBytesPassAsTheyAre) {
