@@ -100,7 +100,7 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     }
     if (importing)
       return ImportCsv(session, options.import_file, table, options.import_types);
-    if (exporting) return ExportTable(session, table, out);
+    if (exporting) return ExportTableToStandardOutput(session, table, out);
     return session.Run(script);
   } catch (const std::exception& e) {
     // Nothing the run does should raise past the dataset; if it does, the

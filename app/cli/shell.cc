@@ -290,31 +290,10 @@ class Shell {
 
   void Export(const std::string& table, const std::string& file) {
     if (table.empty()) return;
-    if (file.empty()) {
+    if (file.empty())
       ExportTable(s_, table, Out());
-      return;
-    }
-    // Opening the target empties it: were it the table file itself (or its
-    // backup, a second name of it), the export would destroy the table.
-    const std::string table_file = FindTable(s_.database, table);
-    struct stat source {
-    }, dest{};
-    if (!table_file.empty() && ::stat((s_.database + table_file).c_str(), &source) == 0 &&
-        ::stat(file.c_str(), &dest) == 0 && source.st_dev == dest.st_dev &&
-        source.st_ino == dest.st_ino) {
-      Err() << kProgram << "cannot export " << s_.text.Out(table) << " into " << file
-            << ", which is its table file\n";
-      return;
-    }
-    std::ofstream target(file, std::ios::binary | std::ios::trunc);
-    if (!target) {
-      Err() << kProgram << "cannot write " << file << ": " << std::strerror(errno)
-            << '\n';
-      return;
-    }
-    ExportTable(s_, table, target);
-    target.close();
-    if (!target) Err() << kProgram << "cannot write " << file << '\n';
+    else
+      ExportTableToFile(s_, table, file);
   }
 
   Session& s_;

@@ -1,7 +1,12 @@
 #include "app/cli/table_export.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <streambuf>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include "app/cli/terminal_text.h"
 #include "app/common/csv_writer.h"
 #include "engine/catalog.h"
+#include "engine/export_target.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 
@@ -120,6 +126,12 @@ int Finish(Session& session, int64_t records, std::chrono::steady_clock::time_po
   return kExitOk;
 }
 
+int NoTable(Session& session, const std::string& name) {
+  session.Err() << kProgram << "no table " << session.text.Out(name) << " in "
+                << session.database << '\n';
+  return kExitRunError;
+}
+
 }  // namespace
 
 int ExportTable(Session& session, const std::string& name, std::ostream& out) {
@@ -128,11 +140,7 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
   std::ostream& err = session.Err();
   ClearCancel();
   const std::string file = FindTable(session.database, name);
-  if (file.empty()) {
-    err << kProgram << "no table " << session.text.Out(name) << " in " << session.database
-        << '\n';
-    return kExitRunError;
-  }
+  if (file.empty()) return NoTable(session, name);
   const std::string path = session.database + file;
   int64_t records = 0;
   try {
@@ -170,6 +178,41 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
     return kExitRunError;
   }
   return Finish(session, records, start, out);
+}
+
+int ExportTableToFile(Session& session, const std::string& name,
+                      const std::string& file) {
+  std::ostream& err = session.Err();
+  if (FindTable(session.database, name).empty()) return NoTable(session, name);
+  const std::string fault = ExportTargetFault(session.database, file);
+  if (!fault.empty()) {
+    err << kProgram << "cannot export " << session.text.Out(name) << " into " << file
+        << ": " << session.text.Out(fault) << '\n';
+    return kExitRunError;
+  }
+  std::ofstream target(file, std::ios::binary | std::ios::trunc);
+  if (!target) {
+    err << kProgram << "cannot write " << file << ": " << std::strerror(errno) << '\n';
+    return kExitRunError;
+  }
+  const int status = ExportTable(session, name, target);
+  target.close();
+  if (!target) {
+    err << kProgram << "cannot write " << file << '\n';
+    return kExitRunError;
+  }
+  return status;
+}
+
+int ExportTableToStandardOutput(Session& session, const std::string& name,
+                                std::ostream& out) {
+  const std::string fault = ExportDescriptorFault(session.database, STDOUT_FILENO);
+  if (!fault.empty()) {
+    session.Err() << kProgram << "cannot export " << session.text.Out(name)
+                  << ": standard output is " << session.text.Out(fault) << '\n';
+    return kExitRunError;
+  }
+  return ExportTable(session, name, out);
 }
 
 }  // namespace qv::app

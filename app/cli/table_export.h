@@ -19,4 +19,14 @@ namespace qv::app {
 // Ctrl+C stopped it.
 int ExportTable(Session& session, const std::string& name, std::ostream& out);
 
+// The same into the file `file`, which is opened, and so emptied, only
+// once the table has been found and `file` is known to be none of the
+// files of a database folder (see engine/export_target.h).
+int ExportTableToFile(Session& session, const std::string& name, const std::string& file);
+
+// The same on standard output, refused when a shell has sent standard
+// output into one of the files of the session's folder.
+int ExportTableToStandardOutput(Session& session, const std::string& name,
+                                std::ostream& out);
+
 }  // namespace qv::app

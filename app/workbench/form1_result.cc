@@ -5,12 +5,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <string>
+#include <vector>
 
 #include "app/workbench/form1.h"
 #include "app/workbench/result_copy.h"
+#include "engine/export_target.h"
+#include "platform/errors.h"
 #include "platform/file_replace.h"
 #include "platform/qt/error_box.h"
+#include "platform/qt/latin1.h"
 
 namespace qv::app {
 
@@ -21,6 +27,15 @@ void TForm1::CopySelection(bool titles) {
 }
 
 void TForm1::ExportResult(const std::string& path) {
+  // Never onto a table: neither of the folder in the folder box nor of the
+  // one the result came from, nor of any other database folder.
+  for (const std::string& database :
+       std::vector<std::string>{FromQString(Edit1->text()), Quorvane1->DataBase}) {
+    if (database.empty()) continue;
+    const std::string fault = ExportTargetFault(database, path);
+    if (!fault.empty())
+      throw InOutError("The result is not exported into " + path + ": " + fault + ".");
+  }
   const std::string bytes = ResultAsCsv(*DataSource1);
   ReplaceFile(path, [&bytes](TextWriter& writer) { writer.WriteRaw(bytes); });
   const int records = DataSource1->rowCount();

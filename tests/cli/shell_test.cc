@@ -212,12 +212,56 @@ TEST_F(ShellTest, ExportIntoTheTableFileItselfIsRefused) {
         ".export PEOPLE " + db_.Path() + "people.xml.bak"});
   EXPECT_EQ(db_.Read("people.xml"), table);
   EXPECT_NE(err_.find("cannot export people into " + db_.Path() +
-                      "people.xml, which is its table file"),
+                      "people.xml: it is the table file people.xml of " + db_.Path()),
             std::string::npos)
       << err_;
-  EXPECT_NE(err_.find("cannot export PEOPLE into " + db_.Path() + "people.xml.bak"),
+  EXPECT_NE(err_.find("cannot export PEOPLE into " + db_.Path() +
+                      "people.xml.bak: it is the backup people.xml.bak of " + db_.Path()),
             std::string::npos)
       << err_;
+}
+
+// No export writes onto a file of a database folder: spelled in another
+// letter case, reached through a link, not there yet, or in another
+// folder that a change has used. The table is found before anything is
+// opened, so a missing table leaves the target as it was.
+TEST_F(ShellTest, ExportOntoAnyFileOfADatabaseFolderIsRefused) {
+  testing::TempFolder other;
+  other.Write(".quorvane.lock", "");
+  std::filesystem::create_symlink(db_.Path() + "people.xml", other.Path() + "link.csv");
+  const std::string table = db_.Read("people.xml");
+  const struct {
+    std::string target, reason;
+  } cases[] = {
+      {db_.Path() + "People.XML",
+       "it would be the table file People.XML of the database folder " + db_.Path()},
+      {other.Path() + "link.csv", "it is the table file people.xml of " + db_.Path()},
+      {db_.Path() + "new.xml",
+       "it would be the table file new.xml of the database folder " + db_.Path()},
+      {db_.Path() + ".people.xml.0a1b2c.tmp",
+       "it would be a scratch file .people.xml.0a1b2c.tmp of the database folder " +
+           db_.Path()},
+      {other.Path() + "t.XML.bak",
+       "it would be the backup t.XML.bak of the database folder " + other.Path()},
+  };
+  for (const auto& c : cases) {
+    err_.clear();
+    Type({".export people " + c.target});
+    EXPECT_NE(err_.find("quorvane: cannot export people into " + c.target + ": " +
+                        c.reason + "\n"),
+              std::string::npos)
+        << err_;
+  }
+  EXPECT_EQ(db_.Read("people.xml"), table);
+  EXPECT_FALSE(db_.Exists("new.xml"));
+  // A missing table: the target is not even created.
+  err_.clear();
+  Type({".export nope " + db_.Path() + "out.csv"});
+  EXPECT_NE(err_.find("no table nope"), std::string::npos) << err_;
+  EXPECT_FALSE(db_.Exists("out.csv"));
+  // An ordinary file is written.
+  Type({".export people " + other.Path() + "people.csv"});
+  EXPECT_TRUE(other.Exists("people.csv"));
 }
 
 TEST_F(ShellTest, ReadRunsAFileAndOpenChangesTheFolder) {

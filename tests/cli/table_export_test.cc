@@ -2,6 +2,9 @@
 // each format.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,24 @@ TEST(TableExport, EveryRecordInEachFormat) {
 // line, a block without its end line (which takes the line after its
 // fields for it, here the next block's record line), and a last line
 // without its end.
+// A shell that sends standard output into the table file (here without
+// emptying it first) gets a refusal, and the table is left as it was.
+TEST(TableExport, StandardOutputIntoTheTableIsRefused) {
+  TempFolder db, io;
+  db.Write("people.xml", PeopleTable());
+  const std::string command = "'" + kProgram + "' --db '" + db.Path() +
+                              "' --export people >>'" + db.Path() + "people.xml' 2>'" +
+                              io.Path() + "err'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(io.Read("err"),
+            "quorvane: cannot export people: standard output is the table file "
+            "people.xml of " +
+                db.Path() + "\n");
+  EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+}
+
 TEST(TableExport, BlocksOfAnyShapeGiveTheirValuesInOrder) {
   TempFolder db;
   const std::string longest(5000, 'x');

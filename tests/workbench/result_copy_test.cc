@@ -122,6 +122,20 @@ class ResultCopyTest : public QObject {
              QString("Exported 4 records to ") + QString::fromStdString(path));
   }
 
+  // The export never writes onto a table: the error box says why, and
+  // the table is as it was.
+  void ExportOntoATableIsRefused() {
+    Window window;
+    const std::string table = window.exe.Read("data/testdb/people.xml");
+    const std::string target = window.exe.Db() + "people.xml";
+    qv::testing::BoxCloser boxes;
+    qv::RunHandler([&] { window.form->ExportResult(target); });
+    QTRY_COMPARE(boxes.boxes.size(), size_t(1));
+    QVERIFY2(boxes.boxes[0].text.contains("it is the table file people.xml of"),
+             qPrintable(boxes.boxes[0].text));
+    QCOMPARE(window.exe.Read("data/testdb/people.xml"), table);
+  }
+
   void TitleClicksSortTheShownRowsOnly() {
     Window window;
     QHeaderView* header = window.form->DBGrid1->horizontalHeader();
