@@ -39,10 +39,12 @@ TableImport::TableImport(const std::string& folder, const std::string& name)
   if (!lock_->Held()) throw ImportRefused(ImportRefused::kLocked, lock_->Failure());
   file_ = FindTable(folder, name);
   exists_ = !file_.empty();
-  if (!exists_) {
-    file_ = name + ".xml";
-    return;
-  }
+  if (!exists_) file_ = name + ".xml";
+  // A killed run's scratch files of this table (an import into a new
+  // table included) go first, as before every change; under the lock no
+  // other run is using them.
+  if (IsSafeTableName(file_)) RemoveScratchFiles(folder, file_);
+  if (!exists_) return;
   const std::optional<bool> file = IsFile(folder + file_);
   if (!file || !*file) throw ImportRefused(ImportRefused::kNotATableFile, folder + file_);
   TableScan scan(folder + file_);

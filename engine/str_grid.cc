@@ -229,8 +229,11 @@ void TStrGrid::NoteWhatTheChangeLeft() {
 // A run killed during a change leaves its scratch file. Under the lock no
 // other run is using one, so those of the table go before it changes.
 void TStrGrid::RemoveLeftScratchFiles() {
-  if (lock_ && lock_->Held() && !TableFile.empty() && IsSafeTableName(TableFile))
-    RemoveScratchFiles(DataBasePath, TableFile);
+  // A table not there yet may have the scratch file of an import into a
+  // new table that was killed.
+  const std::string stem = TableFile.empty() ? GivenTable + ".xml" : TableFile;
+  if (lock_ && lock_->Held() && !GivenTable.empty() && IsSafeTableName(stem))
+    RemoveScratchFiles(DataBasePath, stem);
 }
 
 // A script of one statement leaves exactly that statement's grid. After

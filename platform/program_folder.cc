@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -79,12 +80,31 @@ void SeedUnit(const std::string& source, const std::string& target) {
   RemoveTree(scratch);
 }
 
+// Removes the scratch folders a start that was killed while it seeded
+// `target` left beside it. One still being filled by a start running now
+// is younger than this; a start is done in well under a second.
+void RemoveLeftSeeds(const std::string& target) {
+  constexpr auto kOld = std::chrono::minutes(1);
+  const size_t slash = target.rfind('/');
+  const std::string parent = target.substr(0, slash + 1);
+  const std::string prefix = "." + target.substr(slash + 1) + ".seed-";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const auto changed = entry.last_write_time(error);
+    if (error || std::filesystem::file_time_type::clock::now() - changed < kOld) continue;
+    RemoveTree(entry.path().string());
+  }
+}
+
 }  // namespace
 
 void SeedProgramFolder(const std::string& folder, const std::string& samples) {
   for (const char* unit : kSampleUnits) {
     const std::string source = samples + unit;
     const std::string target = folder + unit;
+    RemoveLeftSeeds(target);
     if (IsFolder(source) && !EntryExists(target)) SeedUnit(source, target);
   }
 }

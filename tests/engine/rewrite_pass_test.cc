@@ -386,6 +386,20 @@ TEST_F(RewritePassTest, ScratchFilesNeverMatchATableLookup) {
   EXPECT_EQ(grid_.FindTableFile("people.xml"), "");
 }
 
+// A run killed while it made a table (an import into a new table, say)
+// leaves its scratch file; any change of that name removes it, even one
+// that finds no table.
+TEST_F(RewritePassTest, AChangeOfANameRemovesItsLeftScratchFilesTableOrNot) {
+  for (const char* script : {"DELETE FROM pets WHERE id = 1", "UPDATE pets SET a = 1",
+                             "DROP TABLE pets", "INSERT INTO pets VALUES (1)"}) {
+    db_.Write(".pets.xml.ab12cd.tmp", "half a table");
+    db_.Write(".other.xml.ab12cd.tmp", "another's");
+    Run(script);
+    EXPECT_FALSE(db_.Exists(".pets.xml.ab12cd.tmp")) << script;
+    EXPECT_TRUE(db_.Exists(".other.xml.ab12cd.tmp")) << script;
+  }
+}
+
 TEST_F(RewritePassTest, BackupStepReplacesTheOldBackup) {
   EXPECT_TRUE(grid_.BackupStep());
   EXPECT_EQ(grid_.BackupFile, "people.xml.bak");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,6 +147,25 @@ TEST_F(ProgramFolderTest, ASeedThatFailsLeavesNeitherAHalfUnitNorScratch) {
   // The next start, with room on the disk, seeds in full.
   EXPECT_EQ(Find(), user_);
   EXPECT_EQ(Tree(user_), seeded_);
+}
+
+// A start killed while it seeded leaves its hidden scratch folder; the
+// next start removes it, unless it is so young that another start may
+// still be filling it.
+TEST_F(ProgramFolderTest, AStartRemovesTheSeedsAKilledStartLeft) {
+  fs::create_directories(user_ + "data/.testdb.seed-a1B2c3/unit");
+  fs::create_directories(user_ + "data/.testdb.seed-young1");
+  fs::create_directories(user_ + ".sql.seed-x9y8z7");
+  fs::create_directories(user_ + "data/.testdb.seed-toolong1");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(user_ + "data/.testdb.seed-a1B2c3", old);
+  fs::last_write_time(user_ + ".sql.seed-x9y8z7", old);
+  fs::last_write_time(user_ + "data/.testdb.seed-toolong1", old);
+  EXPECT_EQ(Find(), user_);
+  EXPECT_FALSE(fs::exists(user_ + "data/.testdb.seed-a1B2c3"));
+  EXPECT_FALSE(fs::exists(user_ + ".sql.seed-x9y8z7"));
+  EXPECT_TRUE(fs::exists(user_ + "data/.testdb.seed-young1"));
+  EXPECT_TRUE(fs::exists(user_ + "data/.testdb.seed-toolong1"));
 }
 
 TEST_F(ProgramFolderTest, WithoutInstalledSamplesThePerUserFolderStillExists) {
