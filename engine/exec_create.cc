@@ -15,6 +15,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
 #include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -23,15 +24,6 @@
 namespace qv {
 
 namespace {
-
-// The table name a statement gave: TableFile without its ".xml".
-std::string_view TableName(std::string_view table_file) {
-  constexpr std::string_view kExt = ".xml";
-  if (table_file.size() >= kExt.size() &&
-      table_file.substr(table_file.size() - kExt.size()) == kExt)
-    table_file.remove_suffix(kExt.size());
-  return table_file;
-}
 
 // The type name a column definition gives, or nothing when its type is
 // not one the engine knows. `upper` holds the definition's tokens after
@@ -89,14 +81,14 @@ bool IsSafeTableName(std::string_view name) {
 
 void TStrGrid::ExecCreate() {
   TLogFile& log = CurrentLog();
-  if (!IsSafeTableName(TableName(TableFile))) {
-    log.LogError(msg::kFindingTable, UnsafeTableName(TableName(TableFile)));
+  if (!IsSafeTableName(TableNameOf(TableFile))) {
+    log.LogError(msg::kFindingTable, UnsafeTableName(TableNameOf(TableFile)));
     SetMessage(log.LastError);
     return;
   }
   // A table whose backup name would not fit in a folder entry could never
   // be changed or dropped; scratch names are cut to fit, so they never fail.
-  if (TableFile.size() + 4 > NAME_MAX) {
+  if (BackupFileName(TableFile).size() > NAME_MAX) {
     log.LogError(msg::kFindingTable, "the name is too long for the table's backup file");
     SetMessage(log.LastError);
     return;
@@ -106,7 +98,7 @@ void TStrGrid::ExecCreate() {
   try {
     const std::string existing = FindExistingTableFile(DataBasePath, TableFile);
     if (!existing.empty()) {
-      log.LogError(msg::kExistingTable, "the table " + Quoted(TableName(TableFile)) +
+      log.LogError(msg::kExistingTable, "the table " + Quoted(TableNameOf(TableFile)) +
                                             " exists already as " + DataBasePath +
                                             existing);
       SetMessage(log.LastError);
@@ -166,11 +158,11 @@ void TStrGrid::AddColumn(const StringList& definition) {
 void TStrGrid::ExecDrop() {
   TLogFile& log = CurrentLog();
   std::string found;
-  std::string reason = UnsafeTableName(TableName(TableFile));
-  if (IsSafeTableName(TableName(TableFile))) {
+  std::string reason = UnsafeTableName(TableNameOf(TableFile));
+  if (IsSafeTableName(TableNameOf(TableFile))) {
     try {
       found = FindExistingTableFile(DataBasePath, TableFile);
-      reason = NoSuchTable(TableName(TableFile), DataBasePath);
+      reason = NoSuchTable(TableNameOf(TableFile), DataBasePath);
     } catch (const std::exception& e) {
       // A folder that cannot be listed holds no table we could move.
       reason = e.what();
@@ -191,7 +183,8 @@ void TStrGrid::ExecDrop() {
   }
   if (!BackupStep()) {
     log.LogError(msg::kFindingTable, "cannot move " + DataBasePath + found + " to " +
-                                         found + ".bak: " + std::strerror(errno));
+                                         BackupFileName(found) + ": " +
+                                         std::strerror(errno));
     SetMessage(log.LastError);
     return;
   }

@@ -20,6 +20,8 @@
 #include "engine/messages.h"
 #include "engine/plain_body.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
+#include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -49,10 +51,12 @@ void CopyPlainBody(TextReader& source) {
   }
 }
 
-// Whether the first thing on `line` after blanks is "</table", any case.
+// Whether the first thing on `line` after blanks is the closing line's
+// mark, any case.
 bool StartsWithClosingTag(std::string_view line) {
   const size_t at = line.find_first_not_of(" \t");
-  return at != std::string_view::npos && SameText(line.substr(at, 7), "</table");
+  return at != std::string_view::npos &&
+         SameText(line.substr(at, kClosingMark.size()), kClosingMark);
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ void TStrGrid::ExecInsert() {
           // with its field tag.)
           const bool cut_short = kinds.closing && in_block && StartsWithClosingTag(line);
           if ((kinds.closing && !in_block) || cut_short) {
-            if (cut_short) target.WriteLine("\t</record>");
+            if (cut_short) target.WriteLine(kRecordEndLine);
             StringList record;
             NewRecordValues(record);
             WriteRecordBlock(target, record);
@@ -204,8 +208,7 @@ void TStrGrid::ReadInsertValues() {
 namespace {
 
 std::string TableName(std::string_view table_file) {
-  if (table_file.ends_with(".xml")) table_file.remove_suffix(4);
-  return std::string(table_file);
+  return std::string(TableNameOf(table_file));
 }
 
 // "a", "a and b", "a, b and c".
