@@ -207,10 +207,6 @@ void TStrGrid::ReadInsertValues() {
 
 namespace {
 
-std::string TableName(std::string_view table_file) {
-  return std::string(TableNameOf(table_file));
-}
-
 // "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& items) {
   std::string text;
@@ -229,7 +225,7 @@ std::string Listed(const std::vector<std::string>& items) {
 // The note says where each value went that did not go where it was listed.
 void TStrGrid::NoteUnplacedValues(const StringList& listed) {
   const bool autoinc = FirstFieldIsAutoinc(FieldTypes);
-  const std::string table = TableName(TableFile);
+  const std::string table(TableNameOf(TableFile));
   std::vector<std::string> details;
   std::string head;
   if (Parser.Get(3) == "VALUES") {
