@@ -11,10 +11,12 @@ namespace qv {
 
 namespace {
 
-// Whether the first thing on `line` after blanks is "</table", any case.
+// Whether the first thing on `line` after blanks is the closing line's
+// mark, any case.
 bool StartsWithClosingTag(std::string_view line) {
   const size_t at = line.find_first_not_of(" \t");
-  return at != std::string_view::npos && SameText(line.substr(at, 7), "</table");
+  return at != std::string_view::npos &&
+         SameText(line.substr(at, kClosingMark.size()), kClosingMark);
 }
 
 }  // namespace

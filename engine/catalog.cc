@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/table_files.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -75,7 +76,7 @@ bool TableScan::Next() {
   return true;
 }
 
-std::string TableNameOf(const std::string& file) {
+std::string ListedTableName(const std::string& file) {
   return file.size() >= 4 ? file.substr(0, file.size() - 4) : file;
 }
 
@@ -83,7 +84,8 @@ std::vector<std::string> TableFiles(const std::string& folder) {
   std::vector<std::string> files;
   for (const std::string& entry : ListFolder(folder)) {
     if (entry.size() <= 4 || entry[0] == '.') continue;
-    if (!SameText(std::string_view(entry).substr(entry.size() - 4), ".xml")) continue;
+    if (!SameText(std::string_view(entry).substr(entry.size() - 4), kTableExtension))
+      continue;
     struct stat info;
     if (::stat((folder + entry).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     files.push_back(entry);
@@ -96,14 +98,14 @@ std::string FindTable(const std::string& folder, const std::string& name) {
   if (!IsSafeTableName(name)) return "";
   TStrGrid grid;
   grid.DataBasePath = folder;
-  return grid.FindTableFile(name + ".xml");
+  return grid.FindTableFile(TableFileName(name));
 }
 
 TableInfo DescribeTable(const std::string& folder, const std::string& file,
                         bool count_records) {
   TableInfo info;
   info.file = file;
-  info.name = TableNameOf(file);
+  info.name = ListedTableName(file);
   TableScan scan(folder + file);
   info.fields = scan.FieldNameTexts();
   info.types = scan.FieldTypeTexts();

@@ -55,8 +55,9 @@ class TableScan {
 // out. Raises InOutError when the folder cannot be listed.
 std::vector<std::string> TableFiles(const std::string& folder);
 
-// The table name of a table file name: the name without ".xml".
-std::string TableNameOf(const std::string& file);
+// The table name of a table file the folder lists (see TableFiles): the
+// name without its last four bytes, the extension in any letter case.
+std::string ListedTableName(const std::string& file);
 
 // The table file of table `name` in `folder`, found as statements find
 // it (a-z case ignored); empty when there is none or the name could not
@@ -66,7 +67,7 @@ std::string FindTable(const std::string& folder, const std::string& name);
 // One table as the catalog describes it.
 struct TableInfo {
   std::string file;                 // as the folder spells it
-  std::string name;                 // TableNameOf(file)
+  std::string name;                 // ListedTableName(file)
   std::vector<std::string> fields;  // as the header spells them
   std::vector<std::string> types;   // may be fewer or more than the fields
   // The records a TableScan of the whole table gives, the same ones an

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/table_files.h"
+
 namespace qv {
 
 namespace {
@@ -74,8 +76,7 @@ std::string NoSuchTable(std::string_view name, std::string_view folder) {
 
 std::string NoSuchField(std::string_view table, std::string_view name,
                         const StringList& fields) {
-  constexpr std::string_view kExt = ".xml";
-  if (table.ends_with(kExt)) table.remove_suffix(kExt.size());
+  table = TableNameOf(table);
   std::string text = table.empty() ? std::string("the table") : std::string(table);
   text += " has no field " + Quoted(name);
   text +=

@@ -11,6 +11,7 @@
 #include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -72,9 +73,6 @@ void RunChange(TStrGrid& grid, RecordStep record_step) {
 }  // namespace
 
 namespace {
-
-// The record line of the written layout with its line end.
-constexpr std::string_view kRecordLineEnded = "\t<record>\r\n";
 
 // The view a block in the written layout is looked for in: a record block
 // is short, so nearly every one lies in it whole.

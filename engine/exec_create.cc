@@ -16,6 +16,8 @@
 #include "engine/messages.h"
 #include "engine/new_table_file.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
+#include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -23,15 +25,6 @@
 namespace qv {
 
 namespace {
-
-// The table name a statement gave: TableFile without its ".xml".
-std::string_view TableName(std::string_view table_file) {
-  constexpr std::string_view kExt = ".xml";
-  if (table_file.size() >= kExt.size() &&
-      table_file.substr(table_file.size() - kExt.size()) == kExt)
-    table_file.remove_suffix(kExt.size());
-  return table_file;
-}
 
 // The type name a column definition gives, or nothing when its type is
 // not one the engine knows. `upper` holds the definition's tokens after
@@ -88,11 +81,11 @@ bool IsSafeTableName(std::string_view name) {
 }
 
 std::string TableNameFault(std::string_view table_file) {
-  if (!IsSafeTableName(TableName(table_file)))
-    return UnsafeTableName(TableName(table_file));
+  if (!IsSafeTableName(TableNameOf(table_file)))
+    return UnsafeTableName(TableNameOf(table_file));
   // A table whose backup name would not fit in a folder entry could never
   // be changed or dropped; scratch names are cut to fit, so they never fail.
-  if (table_file.size() + 4 > NAME_MAX)
+  if (BackupFileName(table_file).size() > NAME_MAX)
     return "the name is too long for the table's backup file";
   return "";
 }
@@ -110,7 +103,7 @@ void TStrGrid::ExecCreate() {
   try {
     const std::string existing = FindExistingTableFile(DataBasePath, TableFile);
     if (!existing.empty()) {
-      log.LogError(msg::kExistingTable, "the table " + Quoted(TableName(TableFile)) +
+      log.LogError(msg::kExistingTable, "the table " + Quoted(TableNameOf(TableFile)) +
                                             " exists already as " + DataBasePath +
                                             existing);
       SetMessage(log.LastError);
@@ -163,11 +156,11 @@ void TStrGrid::AddColumn(const StringList& definition) {
 void TStrGrid::ExecDrop() {
   TLogFile& log = CurrentLog();
   std::string found;
-  std::string reason = UnsafeTableName(TableName(TableFile));
-  if (IsSafeTableName(TableName(TableFile))) {
+  std::string reason = UnsafeTableName(TableNameOf(TableFile));
+  if (IsSafeTableName(TableNameOf(TableFile))) {
     try {
       found = FindExistingTableFile(DataBasePath, TableFile);
-      reason = NoSuchTable(TableName(TableFile), DataBasePath);
+      reason = NoSuchTable(TableNameOf(TableFile), DataBasePath);
     } catch (const std::exception& e) {
       // A folder that cannot be listed holds no table we could move.
       reason = e.what();
@@ -188,7 +181,8 @@ void TStrGrid::ExecDrop() {
   }
   if (!BackupStep()) {
     log.LogError(msg::kFindingTable, "cannot move " + DataBasePath + found + " to " +
-                                         found + ".bak: " + std::strerror(errno));
+                                         BackupFileName(found) + ": " +
+                                         std::strerror(errno));
     SetMessage(log.LastError);
     return;
   }

@@ -10,6 +10,7 @@
 #include "engine/log_file.h"
 #include "engine/new_table_file.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
 #include "engine/table_layout.h"
 #include "engine/value_types.h"
 #include "engine/whole_number.h"
@@ -39,7 +40,7 @@ TableImport::TableImport(const std::string& folder, const std::string& name)
   if (!lock_->Held()) throw ImportRefused(ImportRefused::kLocked, lock_->Failure());
   file_ = FindTable(folder, name);
   exists_ = !file_.empty();
-  if (!exists_) file_ = name + ".xml";
+  if (!exists_) file_ = TableFileName(name);
   // A killed run's scratch files of this table (an import into a new
   // table included) go first, as before every change; under the lock no
   // other run is using them.
@@ -273,7 +274,7 @@ bool TableImport::CreateTable(ImportRows& rows) {
   }
   // The table is in place. Should its backup fail, the import stands,
   // and Undo offers nothing.
-  const bool backup = RenameFile(empty, path + ".bak");
+  const bool backup = RenameFile(empty, BackupFileName(path));
   if (!backup) DeleteFile(empty);
   SyncFolder(folder_);
   return backup;

@@ -20,6 +20,8 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
+#include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -156,11 +158,6 @@ void TStrGrid::ReadInsertValues() {
 
 namespace {
 
-std::string TableName(std::string_view table_file) {
-  if (table_file.ends_with(".xml")) table_file.remove_suffix(4);
-  return std::string(table_file);
-}
-
 // "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& items) {
   std::string text;
@@ -179,7 +176,7 @@ std::string Listed(const std::vector<std::string>& items) {
 // The note says where each value went that did not go where it was listed.
 void TStrGrid::NoteUnplacedValues(const StringList& listed) {
   const bool autoinc = FirstFieldIsAutoinc(FieldTypes);
-  const std::string table = TableName(TableFile);
+  const std::string table(TableNameOf(TableFile));
   std::vector<std::string> details;
   std::string head;
   if (Parser.Get(3) == "VALUES") {

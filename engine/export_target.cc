@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/table_files.h"
 #include "platform/file_system.h"
 #include "platform/folder_lock.h"
 #include "platform/text.h"
@@ -18,12 +19,17 @@ namespace {
 // names them; nullptr when it is none of them.
 const char* KindOfName(std::string_view name) {
   const std::string upper = UpperCase(name);
-  if (upper.size() > 8 && upper.ends_with(".XML.BAK")) return "the backup";
-  if (upper.size() > 4 && upper.ends_with(".XML")) return "the table file";
-  // A scratch file: "." + the table file's name + "." + six hex digits +
-  // ".tmp" (see CreateScratchFile).
-  if (upper.starts_with('.') && upper.ends_with(".TMP") &&
-      upper.find(".XML.") != std::string::npos)
+  const std::string table = UpperCase(kTableExtension);
+  const std::string backup = table + UpperCase(kBackupExtension);
+  if (upper.size() > backup.size() && upper.ends_with(backup)) return "the backup";
+  if (upper.size() > table.size() && upper.ends_with(table)) return "the table file";
+  // A scratch file: its prefix, a table file's name, "." and the random
+  // digits, its suffix (platform/hidden_files.h).
+  if (upper.size() > kScratchShape + table.size() &&
+      upper.starts_with(UpperCase(kScratchPrefix)) &&
+      upper.ends_with(UpperCase(kScratchSuffix)) &&
+      upper.substr(0, upper.size() - kScratchDigits - kScratchSuffix.size() - 1)
+          .ends_with(table))
     return "a scratch file";
   return nullptr;
 }

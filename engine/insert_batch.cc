@@ -15,7 +15,7 @@
 //
 // The batch handles only what it can prove its passes would meet: the
 // prolog line, the header line, record blocks in the plain layout (see
-// ScanPlainBody) and the closing line "</table>" last. It stops before a
+// ScanPlainBody) and the closing line last. It stops before a
 // statement that would report any error (a values step that fails, a
 // lastid that is not a whole number or has no id left), a statement whose
 // record would not read back as a plain block, or one that is no INSERT
@@ -39,6 +39,7 @@
 #include "engine/log_file.h"
 #include "engine/plain_body.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
 #include "engine/table_layout.h"
 #include "engine/value_types.h"
 #include "platform/cancel.h"
@@ -63,17 +64,14 @@ constexpr size_t kView = size_t{1} << 16;
 constexpr int kMostStatements = 1 << 16;
 constexpr size_t kMostRecordBytes = size_t{16} << 20;
 
-constexpr std::string_view kCrlf = "\r\n";
-constexpr std::string_view kClosingLast = "</table>\r\n";
-
 // Whether `block` (a record block without its last line end), written
 // into a table, reads back as plain record lines that no later pass takes
 // for a header or closing line (see ScanPlainBody).
 bool ReadsBackPlain(const std::string& block, std::string& probe) {
   probe.assign(block);
-  probe.append(kCrlf);
+  probe.append(kLineEnd);
   const size_t length = probe.size();
-  probe.append(kClosingLast);
+  probe.append(kClosingLineEnded);
   const PlainBody body = ScanPlainBody(probe, true);
   return body.verdict == PlainBody::kClosing && body.length == length;
 }
@@ -129,7 +127,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     }
     FolderLock lock(DataBasePath, std::chrono::milliseconds(0));
     if (!lock.Held()) return 0;
-    table_file = FindTableFile(name + ".xml");
+    table_file = FindTableFile(TableFileName(name));
     if (table_file.empty() || !IsSafeTableName(table_file)) return 0;
     const std::string table = DataBasePath + table_file;
     FileAccess access;
@@ -139,7 +137,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     std::string_view bytes;
     bool more = source.Peek(bytes, kView);
     // The prolog line, then the header line.
-    const std::string prolog = std::string(kPrologLine) + std::string(kCrlf);
+    const std::string prolog = std::string(kPrologLine) + std::string(kLineEnd);
     if (bytes.substr(0, prolog.size()) != prolog) return 0;
     const size_t header_end = bytes.find('\n', prolog.size());
     if (header_end == std::string_view::npos) return 0;
@@ -181,7 +179,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       header_last = next_header;
       header = next_header;
       records.append(block);
-      records.append(kCrlf);
+      records.append(kLineEnd);
       // The result reads LastError, which no statement of the batch sets.
       Note note = NoteOnStatement(script, Parser, k, *grid, false);
       if (!note.text.empty()) notes.emplace_back(done.size(), std::move(note));
@@ -214,14 +212,14 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       if (body.verdict == PlainBody::kClosing) break;
       if (body.verdict != PlainBody::kMore || body.length == 0) return 0;
     }
-    more = source.Peek(bytes, kClosingLast.size() + 1);
-    if (more || bytes != kClosingLast) return 0;
+    more = source.Peek(bytes, kClosingLineEnded.size() + 1);
+    if (more || bytes != kClosingLineEnded) return 0;
     source.Close();
     new_table.WriteRaw(records);
-    new_table.WriteRaw(kClosingLast);
+    new_table.WriteRaw(kClosingLineEnded);
     new_backup.WriteRaw(
         std::string_view(records).substr(0, done[done.size() - 2].record_end));
-    new_backup.WriteRaw(kClosingLast);
+    new_backup.WriteRaw(kClosingLineEnded);
     new_table.Sync();
     new_table.Close();
     new_backup.Sync();
@@ -235,7 +233,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     // table is the old one, and the first pass of a run one by one makes
     // the backup anew.
     CheckCancel();
-    const std::string backup = table + ".bak";
+    const std::string backup = BackupFileName(table);
     if (!RenameFile(scratch_backup.path, backup)) return 0;
     scratch_backup.path.clear();
     if (!RenameFile(scratch_table.path, table)) return 0;
@@ -261,7 +259,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     statement.Changes.added = 1;
     statement.TableFile = table_file;
     if (table_left && backup_left) {
-      statement.BackupFile = table_file + ".bak";
+      statement.BackupFile = BackupFileName(table_file);
       statement.TableLeft = table_left;
       statement.BackupLeft = backup_left;
     }

@@ -4,13 +4,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/table_layout.h"
 #include "platform/byte_words.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::string_view kRecordEnd = "\t</record>\r\n";
+constexpr std::string_view kRecordEnd = kRecordEndLineEnded;
 // Looking at a "<" takes the bytes after it: while more bytes may follow
 // the view, its last ones wait for the next look.
 constexpr size_t kAfter = 8;
@@ -28,8 +29,11 @@ Mark Look(std::string_view bytes, size_t i) {
   if (c != '<') return Mark::kNothing;
   const char* const end = bytes.data() + bytes.size();
   const uint64_t word = UpperWord(WordAt(bytes.data() + i + 1, end));
-  if ((word & FirstBytes(5)) == PackWord("TABLE")) return Mark::kNotPlain;
-  if ((word & FirstBytes(6)) != PackWord("/TABLE")) return Mark::kNothing;
+  constexpr std::string_view kTable = kHeaderMark.substr(1);
+  constexpr std::string_view kEndTable = kClosingMark.substr(1);
+  if ((word & FirstBytes(int(kTable.size()))) == PackWord(kTable)) return Mark::kNotPlain;
+  if ((word & FirstBytes(int(kEndTable.size()))) != PackWord(kEndTable))
+    return Mark::kNothing;
   // The closing line, when it begins with it and follows a record end line
   // (or nothing).
   if (i == 0) return Mark::kClosing;

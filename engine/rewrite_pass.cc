@@ -20,8 +20,8 @@
 // behind, so the undo of the change before it still holds; only a failure
 // of the last rename leaves the backup made, a second name of the table it
 // did not replace. Since the table is replaced by a new file, a backup
-// that shares the old file keeps the old bytes. Scratch files are hidden
-// names ending in ".tmp", which no table lookup ever matches.
+// that shares the old file keeps the old bytes. Scratch files have hidden
+// names (engine/table_files.h), which no table lookup ever matches.
 //
 // Only a regular file is a table (a symbolic link to one is followed when
 // reading): a FIFO, device, socket or folder of the table's name is
@@ -39,6 +39,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -49,14 +50,14 @@ namespace qv {
 // backup in one rename, so that a failure keeps both files as they were.
 bool TStrGrid::BackupStep() {
   const std::string table = DataBasePath + TableFile;
-  const std::string backup = table + ".bak";
+  const std::string backup = BackupFileName(table);
   // Renaming a second name of a file over the first does nothing; when the
   // two are one file (a pass whose last rename failed leaves them so), the
   // table name just goes.
   std::optional<bool> same = SameFile(table, backup);
   if (!same) return false;
   if (*same ? !DeleteFile(table) : !RenameFile(table, backup)) return false;
-  BackupFile = TableFile + ".bak";
+  BackupFile = BackupFileName(TableFile);
   SyncChangedFolder();  // the move is made; a failure here changes nothing
   return true;
 }
@@ -124,7 +125,7 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
     CurrentLog().LogError(msg::kFindingTable, reason);
     return false;
   }
-  const std::string backup = table + ".bak";
+  const std::string backup = BackupFileName(table);
   ScratchGuard table_scratch;
   try {
     TextReader source(backup_scratch.path);
@@ -155,7 +156,7 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
       throw InOutError("Cannot put the backup " + backup +
                        " in place: " + SystemReason());
     backup_scratch.path.clear();
-    BackupFile = TableFile + ".bak";
+    BackupFile = BackupFileName(TableFile);
     if (!RenameFile(table_scratch.path, table))
       throw InOutError("Cannot replace " + table + ": " + SystemReason());
     table_scratch.path.clear();

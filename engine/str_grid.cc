@@ -5,6 +5,7 @@
 
 #include "engine/log_file.h"
 #include "engine/messages.h"
+#include "engine/table_files.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -127,7 +128,7 @@ void TStrGrid::RunStatement() {
   if (word == "DROP") {
     Parser.Use(1);
     Parser.Use(2);
-    TableFile = TableNameToken(Parser, 2, GivenTable) + ".xml";
+    TableFile = TableFileName(TableNameToken(Parser, 2, GivenTable));
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
     ExecDrop();
@@ -144,11 +145,12 @@ void TStrGrid::RunStatement() {
       }
     Parser.Use(from);
     Parser.Use(from + 1);
-    TableFile = FindTableFile(TableNameToken(Parser, from + 1, GivenTable) + ".xml");
+    TableFile =
+        FindTableFile(TableFileName(TableNameToken(Parser, from + 1, GivenTable)));
     ExecSelect();
   } else if (word == "INSERT") {
     ReshapeInsert();
-    const std::string name = TableNameToken(Parser, 2, GivenTable) + ".xml";
+    const std::string name = TableFileName(TableNameToken(Parser, 2, GivenTable));
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
@@ -156,7 +158,7 @@ void TStrGrid::RunStatement() {
   } else if (word == "DELETE") {
     Parser.Use(1);
     Parser.Use(2);
-    const std::string name = TableNameToken(Parser, 2, GivenTable) + ".xml";
+    const std::string name = TableFileName(TableNameToken(Parser, 2, GivenTable));
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
@@ -164,14 +166,14 @@ void TStrGrid::RunStatement() {
   } else if (word == "UPDATE") {
     // UPDATE, the table, SET, the field, "=", the value.
     for (int k = 1; k <= 5; ++k) Parser.Use(k);
-    const std::string name = TableNameToken(Parser, 1, GivenTable) + ".xml";
+    const std::string name = TableFileName(TableNameToken(Parser, 1, GivenTable));
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecUpdate();
   } else if (word == "CREATE") {
     Parser.UseAll();  // the column definitions are read whole
-    TableFile = TableNameToken(Parser, 2, GivenTable) + ".xml";
+    TableFile = TableFileName(TableNameToken(Parser, 2, GivenTable));
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
     ExecCreate();
@@ -218,7 +220,7 @@ void TStrGrid::NoteWhatTheChangeLeft() {
   if (!lock_ || !lock_->Held() || TableFile.empty()) return;
   const std::string table = DataBasePath + TableFile;
   TableLeft = IdentifyFile(table);
-  BackupLeft = IdentifyFile(table + ".bak");
+  BackupLeft = IdentifyFile(BackupFileName(table));
   if (!TableLeft || !BackupLeft) {
     TableLeft.reset();
     BackupLeft.reset();
@@ -231,7 +233,7 @@ void TStrGrid::NoteWhatTheChangeLeft() {
 void TStrGrid::RemoveLeftScratchFiles() {
   // A table not there yet may have the scratch file of an import into a
   // new table that was killed.
-  const std::string stem = TableFile.empty() ? GivenTable + ".xml" : TableFile;
+  const std::string stem = TableFile.empty() ? TableFileName(GivenTable) : TableFile;
   if (lock_ && lock_->Held() && !GivenTable.empty() && IsSafeTableName(stem))
     RemoveScratchFiles(DataBasePath, stem);
 }

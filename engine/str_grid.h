@@ -6,8 +6,10 @@
 // statement grids' cells.
 //
 // The operations are spread over several files by concern: the runner
-// (str_grid.cc), the table file codec (table_codec.cc), the backup step and
-// rewrite pass (rewrite_pass.cc), and one file per statement executor.
+// (str_grid.cc), the table file operations over the grid's header fields
+// (grid_header.cc, forwarding to the codec of engine/table_codec.h), the
+// backup step and rewrite pass (rewrite_pass.cc), and one file per
+// statement executor.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "engine/eval.h"
 #include "engine/sql_parser.h"
 #include "engine/statement_notes.h"
+#include "engine/table_codec.h"
 #include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "platform/text_file.h"
@@ -66,67 +69,50 @@ class TStrGrid : public StringList {
   bool IsMessageGrid() const;
 
   // ---- Table file codec -------------------------------------------------
+  // The grid's own header fields through the codec (engine/table_codec.h).
 
-  struct LineKinds {
-    bool header = false;      // contains "<TABLE" (upper-cased)
-    bool record = false;      // contains "<RECORD"
-    bool record_end = false;  // contains "</RECORD"
-    bool closing = false;     // contains "</TABLE"
-  };
-  // The values of a block; the raw lines it consumed come from the form
-  // of ReadRecordBlock that fills kept storage.
-  struct RecordBlock {
-    StringList values;  // always ColCount of them
-  };
+  using LineKinds = qv::LineKinds;
+  using RecordBlock = qv::RecordBlock;
 
   // The header line for FieldNames, FieldTypes and NextId (no line end).
-  std::string BuildHeaderLine() const;
-  // Fills FieldNames, UpperFieldNames, FieldTypes, ColCount, RowCount (1)
-  // and, when there is a lastid attribute, NextId (lastid + 1). Returns
-  // whether there was one. Raises ConvertError for a lastid that is not a
-  // whole number (after the names and types have been appended), and
-  // InOutError, appending nothing, for a header line that holds further
-  // lines ended by CR alone (a table whose lines end in CR alone).
+  std::string BuildHeaderLine() const {
+    return qv::BuildHeaderLine(FieldNames, FieldTypes, NextId);
+  }
+  // Appends to FieldNames, UpperFieldNames and FieldTypes, sets ColCount
+  // and RowCount (1) and, when there is a lastid attribute, NextId (lastid
+  // + 1), as qv::ParseHeaderLine reads the line; returns whether there was
+  // a lastid. What it raises, it raises with the header fields filled in
+  // as far as the read got.
   bool ParseHeaderLine(const std::string& line);
-  // An INSERT or UPDATE value without one leading and then one trailing
-  // quote character, each taken only when there (the two need not match).
-  // The engine reads quotes by three rules, each fixed by what scripts and
-  // table files already hold: this one for stored values; the WHERE value
-  // (eval.cc) drops its last character whenever its first is a quote; a
-  // header attribute (table_codec.cc) is the text between its first two
-  // double quotes. They differ on 'abc and abc' and so cannot share one.
-  static std::string StripQuotes(std::string_view value);
-  static LineKinds ClassifyLine(std::string_view line);
-  // Reads the block whose record line `line` was just read from `source`.
-  // On return `line` holds the last line read (normally the record end
-  // line). At the end of the file reading stops; missing values are empty.
-  RecordBlock ReadRecordBlock(TextReader& source, std::string& line) const;
-  // The same read into storage the caller keeps from block to block, so a
-  // pass over a big table allocates nothing per line: `line` is the record
-  // line just read (it may be a view into the reader's buffer); `values`
-  // ends with ColCount values; `raw`, unless null, holds the lines consumed
-  // joined by CR LF, so that one WriteLine of it copies the block as it was
-  // read.
+  static std::string StripQuotes(std::string_view value) {
+    return qv::StripQuotes(value);
+  }
+  static LineKinds ClassifyLine(std::string_view line) { return qv::ClassifyLine(line); }
+  // The record blocks of the grid's table, ColCount fields each.
+  RecordBlock ReadRecordBlock(TextReader& source, std::string& line) const {
+    return qv::ReadRecordBlock(source, line, ColCount);
+  }
   void ReadRecordBlock(TextReader& source, std::string_view line, StringList& values,
-                       std::string* raw) const;
-  // The rest of a record block in the written layout, as `bytes` begin
-  // with it right after its record line: ColCount field lines TAB TAB
-  // "<field>" value "</field>" with no "<" or LF in the value, then TAB
-  // "</record>", every line ended by CR LF. Returns the length of those
-  // lines and puts the values into `values` (ColCount of them), as the
-  // reading of the block line by line would; returns 0, leaving `values`
-  // in any state, when the bytes are anything else or run out first.
-  size_t ReadPlainBlock(std::string_view bytes, StringList& values) const;
-  // The same with the values as views into `bytes`, copied nowhere.
+                       std::string* raw) const {
+    qv::ReadRecordBlock(source, line, ColCount, values, raw);
+  }
+  size_t ReadPlainBlock(std::string_view bytes, StringList& values) const {
+    return qv::ReadPlainBlock(bytes, ColCount, values);
+  }
   size_t ReadPlainBlock(std::string_view bytes,
-                        std::vector<std::string_view>& values) const;
-  static void WriteRecordBlock(TextWriter& target, const StringList& values);
-  // The lines WriteRecordBlock writes, joined by CR LF, without the last
-  // line end.
-  static void BuildRecordBlock(const StringList& values, std::string& block);
-  // The same, built in `block`, which the caller keeps from block to block.
+                        std::vector<std::string_view>& values) const {
+    return qv::ReadPlainBlock(bytes, ColCount, values);
+  }
+  static void WriteRecordBlock(TextWriter& target, const StringList& values) {
+    qv::WriteRecordBlock(target, values);
+  }
+  static void BuildRecordBlock(const StringList& values, std::string& block) {
+    qv::BuildRecordBlock(values, block);
+  }
   static void WriteRecordBlock(TextWriter& target, const StringList& values,
-                               std::string& block);
+                               std::string& block) {
+    qv::WriteRecordBlock(target, values, block);
+  }
 
   // ---- Backup step and rewrite pass ---------------------------------------
 

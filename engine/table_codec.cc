@@ -1,8 +1,9 @@
 // The table file codec: the header line, quote stripping, line kinds and
-// record blocks. A table file is the prolog line, the header line, record
-// blocks (TAB <record>, TAB TAB <field>value</field> per field, TAB
-// </record>) and the closing line </table>. Values are stored as their
-// bytes stand, with no escaping, so a value read back ends at its first "<".
+// record blocks, in the layout of engine/table_layout.h. Values are stored
+// as their bytes stand, with no escaping, so a value read back ends at its
+// first "<".
+#include "engine/table_codec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,12 +13,12 @@
 
 #include "engine/awkline.h"
 #include "engine/cause.h"
-#include "engine/str_grid.h"
 #include "engine/table_layout.h"
 #include "engine/whole_number.h"
 #include "platform/byte_words.h"
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace qv {
 
@@ -28,6 +29,15 @@ void AppendJoined(std::string& out, const StringList& list) {
     if (i) out += ',';
     out += list.Get(i);
   }
+}
+
+// Makes `values` hold `field_count` items, keeping their storage when it
+// holds as many already.
+void SizeValues(StringList& values, int field_count) {
+  if (values.Count() == field_count) return;
+  values.Clear();
+  values.Reserve(field_count);
+  for (int i = 0; i < field_count; ++i) values.Add(std::string());
 }
 
 // The text between the first and the second double quote; empty when the
@@ -43,25 +53,28 @@ std::string QuotedValue(const std::string& piece) {
 
 }  // namespace
 
-std::string TStrGrid::BuildHeaderLine() const {
-  std::string line = "<table fields=\"";
-  AppendJoined(line, FieldNames);
-  line += "\" types=\"";
-  AppendJoined(line, FieldTypes);
+std::string BuildHeaderLine(const StringList& names, const StringList& types,
+                            int32_t next_id) {
+  // The type whose presence, lower case and anywhere in a type name, gives
+  // the header its lastid.
+  constexpr std::string_view kAutoinc = "autoinc";
+  std::string line(kHeaderFieldsOpen);
+  AppendJoined(line, names);
+  line += kHeaderTypesOpen;
+  AppendJoined(line, types);
   bool autoinc = false;
-  for (int i = 0; i < FieldTypes.Count() && !autoinc; ++i)
-    autoinc = Contains(FieldTypes.Get(i), "autoinc");
+  for (int i = 0; i < types.Count() && !autoinc; ++i)
+    autoinc = Contains(types.Get(i), kAutoinc);
   if (autoinc) {
-    line += "\" lastid=\"";
-    line += std::to_string(NextId);
-    line += "\">";
-  } else {
-    line += "\">";
+    line += kHeaderLastIdOpen;
+    line += std::to_string(next_id);
   }
+  line += kHeaderEnd;
   return line;
 }
 
-bool TStrGrid::ParseHeaderLine(const std::string& line) {
+bool ParseHeaderLine(std::string_view line, TableHeader& header,
+                     std::string_view table_file) {
   // Lines end at LF. In a file whose lines end in CR alone the header line
   // runs on to the end of the file, every record with it: read as a header
   // it would show no record, and written back by a change it would lose
@@ -75,24 +88,24 @@ bool TStrGrid::ParseHeaderLine(const std::string& line) {
   for (int i = 0; i < pieces.Count(); ++i) {
     const std::string& piece = pieces.Get(i);
     std::string upper = UpperCase(piece);
-    if (Contains(upper, "FIELDS")) {
+    if (Contains(upper, kFieldsAttribute)) {
       fields = QuotedValue(piece);
-    } else if (Contains(upper, "TYPES")) {
+    } else if (Contains(upper, kTypesAttribute)) {
       types = QuotedValue(piece);
-    } else if (Contains(upper, "LASTID")) {
+    } else if (Contains(upper, kLastIdAttribute)) {
       lastid = QuotedValue(piece);
       has_lastid = true;
     }
   }
   tAwkline names(fields, kCommaSet);
   for (int i = 0; i < names.Count(); ++i) {
-    UpperFieldNames.Add(UpperCase(names.Get(i)));
-    FieldNames.Add(names.Get(i));
+    header.upper_names.Add(UpperCase(names.Get(i)));
+    header.names.Add(names.Get(i));
   }
-  ColCount = names.Count();
-  RowCount = 1;
+  header.field_count = names.Count();
   tAwkline type_names(types, kCommaSet);
-  for (int i = 0; i < type_names.Count(); ++i) FieldTypes.Add(type_names.Get(i));
+  for (int i = 0; i < type_names.Count(); ++i) header.types.Add(type_names.Get(i));
+  header.has_lastid = has_lastid;
   if (!has_lastid) return false;
   // Computed in 64 bits: the last possible id wraps around to the lowest
   // value instead of overflowing; INSERT refuses to hand that one out.
@@ -100,15 +113,16 @@ bool TStrGrid::ParseHeaderLine(const std::string& line) {
   try {
     last = StrToInt(lastid);
   } catch (const ConvertError&) {
-    throw ConvertError("the header of " + (TableFile.empty() ? "the table" : TableFile) +
-                       " has the lastid " + Quoted(lastid) +
-                       ", which is not a whole number");
+    throw ConvertError(
+        "the header of " +
+        (table_file.empty() ? std::string("the table") : std::string(table_file)) +
+        " has the lastid " + Quoted(lastid) + ", which is not a whole number");
   }
-  NextId = static_cast<int32_t>(static_cast<int64_t>(last) + 1);
+  header.next_id = static_cast<int32_t>(static_cast<int64_t>(last) + 1);
   return true;
 }
 
-std::string TStrGrid::StripQuotes(std::string_view value) {
+std::string StripQuotes(std::string_view value) {
   auto is_quote = [](char c) { return c == '\'' || c == '"'; };
   if (!value.empty() && is_quote(value.front())) value.remove_prefix(1);
   if (!value.empty() && is_quote(value.back())) value.remove_suffix(1);
@@ -145,7 +159,7 @@ std::optional<std::string_view> PlainFieldValue(std::string_view line) {
 
 }  // namespace
 
-TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
+LineKinds ClassifyLine(std::string_view line) {
   LineKinds kinds;
   if (line == kRecordLine) {
     kinds.record = true;
@@ -165,18 +179,24 @@ TStrGrid::LineKinds TStrGrid::ClassifyLine(std::string_view line) {
   // the length of each text, with all four texts at once. One pass finds
   // every kind the line holds, without an upper-cased copy of the line and
   // without a branch on its bytes.
-  constexpr uint64_t kTable = PackWord("TABLE"), kRecord = PackWord("RECORD");
-  constexpr uint64_t kEndTable = PackWord("/TABLE"), kEndRecord = PackWord("/RECORD");
+  constexpr uint64_t kTable = PackWord(kHeaderMark.substr(1));
+  constexpr uint64_t kRecord = PackWord(kRecordMark.substr(1));
+  constexpr uint64_t kEndTable = PackWord(kClosingMark.substr(1));
+  constexpr uint64_t kEndRecord = PackWord(kRecordEndMark.substr(1));
+  constexpr uint64_t kTableMask = FirstBytes(int(kHeaderMark.size()) - 1);
+  constexpr uint64_t kRecordMask = FirstBytes(int(kRecordMark.size()) - 1);
+  constexpr uint64_t kEndTableMask = FirstBytes(int(kClosingMark.size()) - 1);
+  constexpr uint64_t kEndRecordMask = FirstBytes(int(kRecordEndMark.size()) - 1);
   bool header = false, record = false, record_end = false, closing = false;
   const char* const end = line.data() + line.size();
   for (const char* w = line.data(); w < end; w += 8) {
     for (uint64_t marks = BytesEqual(WordAt(w, end), '<'); marks; marks &= marks - 1) {
       const char* after = w + (__builtin_ctzll(marks) >> 3) + 1;
       const uint64_t word = UpperWord(WordAt(after, end));
-      header |= (word & FirstBytes(5)) == kTable;
-      record |= (word & FirstBytes(6)) == kRecord;
-      closing |= (word & FirstBytes(6)) == kEndTable;
-      record_end |= (word & FirstBytes(7)) == kEndRecord;
+      header |= (word & kTableMask) == kTable;
+      record |= (word & kRecordMask) == kRecord;
+      closing |= (word & kEndTableMask) == kEndTable;
+      record_end |= (word & kEndRecordMask) == kEndRecord;
     }
   }
   kinds.header = header;
@@ -193,12 +213,13 @@ namespace {
 // ClassifyLine: the "<" are found a word at a time, and the seven bytes
 // after each are upper-cased in one word and compared at once.
 bool EndRecordAt(const char* from, const char* to, const char* end) {
-  constexpr uint64_t kEndRecord = PackWord("/RECORD");
+  constexpr uint64_t kEndRecord = PackWord(kRecordEndMark.substr(1));
+  constexpr uint64_t kMask = FirstBytes(int(kRecordEndMark.size()) - 1);
   // WordAt fills past `to` with zeros, which are no "<".
   for (const char* w = from; w < to; w += 8)
     for (uint64_t marks = BytesEqual(WordAt(w, to), '<'); marks; marks &= marks - 1) {
       const char* after = w + (__builtin_ctzll(marks) >> 3) + 1;
-      if ((UpperWord(WordAt(after, end)) & FirstBytes(7)) == kEndRecord) return true;
+      if ((UpperWord(WordAt(after, end)) & kMask) == kEndRecord) return true;
     }
   return false;
 }
@@ -274,20 +295,19 @@ void ReadBlock(TextReader& source, std::string_view line, std::string* last,
 
 }  // namespace
 
-TStrGrid::RecordBlock TStrGrid::ReadRecordBlock(TextReader& source,
-                                                std::string& line) const {
+RecordBlock ReadRecordBlock(TextReader& source, std::string& line, int field_count) {
   struct ToLists {
     RecordBlock block;
     void Value(int, std::string_view value) { block.values.Add(std::string(value)); }
     void Line(std::string_view) {}
   } sink;
-  sink.block.values.Reserve(ColCount);
-  ReadBlock(source, line, &line, ColCount, sink);
+  sink.block.values.Reserve(field_count);
+  ReadBlock(source, line, &line, field_count, sink);
   return std::move(sink.block);
 }
 
-void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
-                               StringList& values, std::string* raw) const {
+void ReadRecordBlock(TextReader& source, std::string_view line, int field_count,
+                     StringList& values, std::string* raw) {
   // The lists keep their storage from block to block: a value replaces the
   // one before it in place, and the raw lines are one text.
   struct Reuse {
@@ -298,18 +318,14 @@ void TStrGrid::ReadRecordBlock(TextReader& source, std::string_view line,
     void Value(int index, std::string_view value) { values.PutInPlace(index, value); }
     void Line(std::string_view l) {
       if (!raw) return;
-      if (!first) raw->append("\r\n", 2);
+      if (!first) raw->append(kLineEnd);
       raw->append(l);
       first = false;
     }
   } sink(values, raw);
-  if (values.Count() != ColCount) {
-    values.Clear();
-    values.Reserve(ColCount);
-    for (int i = 0; i < ColCount; ++i) values.Add(std::string());
-  }
+  SizeValues(values, field_count);
   if (raw) raw->clear();
-  ReadBlock(source, line, nullptr, ColCount, sink);
+  ReadBlock(source, line, nullptr, field_count, sink);
 }
 
 namespace {
@@ -324,7 +340,6 @@ size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put) {
   // search, a word at a time, for the first "<" or LF: the value's end,
   // where "</field>" must follow, or a line that is no plain field line.
   constexpr uint64_t kOpen = PackWord(kFieldOpen), kClose = PackWord(kFieldClose);
-  constexpr std::string_view kEnd = "\t</record>\r\n";
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   for (int i = 0; i < col_count; ++i) {
@@ -347,47 +362,42 @@ size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put) {
     put(i, std::string_view(value, size_t(q - value)));
     p = q + 10;
   }
+  constexpr std::string_view kEnd = kRecordEndLineEnded;
   if (size_t(end - p) < kEnd.size() || std::string_view(p, kEnd.size()) != kEnd) return 0;
   return size_t(p + kEnd.size() - bytes.data());
 }
 
 }  // namespace
 
-size_t TStrGrid::ReadPlainBlock(std::string_view bytes, StringList& values) const {
-  if (values.Count() != ColCount) {
-    values.Clear();
-    values.Reserve(ColCount);
-    for (int i = 0; i < ColCount; ++i) values.Add(std::string());
-  }
-  return ScanPlainBlock(bytes, ColCount, [&values](int i, std::string_view value) {
+size_t ReadPlainBlock(std::string_view bytes, int field_count, StringList& values) {
+  SizeValues(values, field_count);
+  return ScanPlainBlock(bytes, field_count, [&values](int i, std::string_view value) {
     values.PutInPlace(i, value);
   });
 }
 
-size_t TStrGrid::ReadPlainBlock(std::string_view bytes,
-                                std::vector<std::string_view>& values) const {
-  values.resize(size_t(ColCount));
-  return ScanPlainBlock(bytes, ColCount, [&values](int i, std::string_view value) {
+size_t ReadPlainBlock(std::string_view bytes, int field_count,
+                      std::vector<std::string_view>& values) {
+  values.resize(size_t(field_count));
+  return ScanPlainBlock(bytes, field_count, [&values](int i, std::string_view value) {
     values[size_t(i)] = value;
   });
 }
 
-void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values) {
+void WriteRecordBlock(TextWriter& target, const StringList& values) {
   std::string block;
   WriteRecordBlock(target, values, block);
 }
 
-void TStrGrid::WriteRecordBlock(TextWriter& target, const StringList& values,
-                                std::string& block) {
+void WriteRecordBlock(TextWriter& target, const StringList& values, std::string& block) {
   // The whole block is one text of CR LF separated lines, written with one
   // WriteLine: the same bytes as a line at a time.
   BuildRecordBlock(values, block);
   target.WriteLine(block);
 }
 
-void TStrGrid::BuildRecordBlock(const StringList& values, std::string& block) {
-  block.assign(kRecordLine);
-  block.append("\r\n");
+void BuildRecordBlock(const StringList& values, std::string& block) {
+  block.assign(kRecordLineEnded);
   for (int i = 0; i < values.Count(); ++i) {
     // A field line holds one value and no line break. A value in double
     // quotes may hold one; written as it stands it would split the field
@@ -403,7 +413,7 @@ void TStrGrid::BuildRecordBlock(const StringList& values, std::string& block) {
           (block[k] == '\r' && k + 1 < block.size() && block[k + 1] == '\n'))
         block[k] = ' ';
     block.append(kFieldClose);
-    block.append("\r\n");
+    block.append(kLineEnd);
   }
   block.append(kRecordEndLine);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
+#include "platform/hidden_files.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -38,31 +39,33 @@ class Descriptor {
   int fd_;
 };
 
-constexpr size_t kShape = 12;  // the two dots, six digits and ".tmp"
-
-// A fresh name of the scratch shape: "." + stem + "." + six random hex
-// digits + ".tmp". Hidden, and never the name of a table file. A stem too
-// long for the name to fit in a folder entry is cut short: a table whose
-// backup name fits must never fail for want of a scratch name.
+// A fresh name of the scratch shape (platform/hidden_files.h). Hidden, and
+// never the name of a table file. A stem too long for the name to fit in a
+// folder entry is cut short: a table whose backup name fits must never fail
+// for want of a scratch name.
 std::string ScratchName(const std::string& folder, const std::string& stem) {
   static std::mt19937 random{std::random_device{}()};
   static const char kHex[] = "0123456789abcdef";
-  std::string name = folder + "." + stem.substr(0, NAME_MAX - kShape) + ".";
-  for (int i = 0; i < 6; ++i) name += kHex[random() % 16];
-  return name + ".tmp";
+  std::string name = folder;
+  name += kScratchPrefix;
+  name += stem.substr(0, NAME_MAX - kScratchShape);
+  name += '.';
+  for (size_t i = 0; i < kScratchDigits; ++i) name += kHex[random() % 16];
+  name += kScratchSuffix;
+  return name;
 }
 
 constexpr int kScratchAttempts = 100;
 
 // Whether `name` has the shape ScratchName gives for `stem`.
 bool IsScratchName(std::string_view name, std::string_view stem) {
-  stem = stem.substr(0, NAME_MAX - kShape);
-  if (name.size() != stem.size() + kShape || name[0] != '.' ||
-      !SameText(name.substr(1, stem.size()), stem))
+  stem = stem.substr(0, NAME_MAX - kScratchShape);
+  if (name.size() != stem.size() + kScratchShape || !name.starts_with(kScratchPrefix) ||
+      !SameText(name.substr(kScratchPrefix.size(), stem.size()), stem))
     return false;
-  std::string_view tail = name.substr(1 + stem.size());
-  if (tail[0] != '.' || tail.substr(7) != ".tmp") return false;
-  for (char c : tail.substr(1, 6))
+  std::string_view tail = name.substr(kScratchPrefix.size() + stem.size());
+  if (tail[0] != '.' || tail.substr(1 + kScratchDigits) != kScratchSuffix) return false;
+  for (char c : tail.substr(1, kScratchDigits))
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }

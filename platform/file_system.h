@@ -64,8 +64,8 @@ bool SyncFolder(const std::string& folder);
 // not exist; nothing when either cannot be examined otherwise.
 std::optional<bool> SameFile(const std::string& a, const std::string& b);
 // Creates a new, empty file in `folder` (which ends in "/") under a name
-// that no entry has yet, "." + `stem` + "." + six random hex digits +
-// ".tmp" (`stem` cut short where the name would not fit in a folder entry),
+// that no entry has yet, of the scratch shape of platform/hidden_files.h
+// (`stem` cut short where the name would not fit in a folder entry),
 // and returns its path. The file is created exclusively, so no
 // existing file is ever reused, with the permission bits `mode` (less the
 // process's umask). Raises InOutError when it cannot.

@@ -1,8 +1,9 @@
 // FolderLock serialises the changes that programs make to one database
 // folder. It holds an exclusive advisory lock (flock) of the hidden file
-// ".quorvane.lock" in the folder, created on first use and left there;
-// no table lookup matches its name. The kernel drops the lock when its
-// holder ends in any way, a crash included, so a folder never stays locked.
+// kFolderLockName (platform/hidden_files.h) in the folder, created on first
+// use and left there; no table lookup matches its name. The kernel drops
+// the lock when its holder ends in any way, a crash included, so a folder
+// never stays locked.
 // Every statement that changes a table holds it from the lookup of the
 // table file to the last rename; reading takes none.
 #pragma once
@@ -10,9 +11,9 @@
 #include <chrono>
 #include <string>
 
-namespace qv {
+#include "platform/hidden_files.h"
 
-inline constexpr const char* kFolderLockName = ".quorvane.lock";
+namespace qv {
 
 class FolderLock {
  public:

@@ -45,6 +45,8 @@ class StringList {
   int32_t Tag(int index) const;
   void SetTag(int index, int32_t tag);
 
+  // Exchanges the contents (texts and tags) with `other`'s, copying none.
+  void Swap(StringList& other) noexcept { items_.swap(other.items_); }
   // Replaces the contents with a copy of `other`'s texts and tags.
   void Assign(const StringList& other);
 

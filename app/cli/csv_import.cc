@@ -17,6 +17,7 @@
 #include "engine/catalog.h"
 #include "engine/exec_import.h"
 #include "engine/str_grid.h"
+#include "engine/table_files.h"
 #include "platform/cancel.h"
 #include "platform/text.h"
 
@@ -238,7 +239,7 @@ class Import {
         err << kProgram << "no backup of the new table could be made: Undo cannot take "
             << "the import back\n";
       } else {
-        s_.DataSet().SetUndoState(s_.database, file_, file_ + ".bak");
+        s_.DataSet().SetUndoState(s_.database, file_, BackupFileName(file_));
       }
     } catch (const CancelledError&) {
       ClearCancel();
@@ -264,7 +265,7 @@ class Import {
       err << Session::StatsLine(0, changes, ms) << '\n';
     }
     err << rows_ << (rows_ == 1 ? " record" : " records") << " imported into "
-        << s_.text.Out(TableNameOf(file_)) << '\n';
+        << s_.text.Out(ListedTableName(file_)) << '\n';
     return kExitOk;
   }
 
@@ -272,7 +273,7 @@ class Import {
   void Check() {
     if (table_.empty()) throw Refusal("'' cannot be a table name");
     // The names CREATE TABLE refuses, for the reasons it gives.
-    const std::string fault = TableNameFault(table_ + ".xml");
+    const std::string fault = TableNameFault(TableFileName(table_));
     if (!fault.empty())
       throw Refusal("'" + s_.text.Out(table_) +
                     "' cannot be a table name: " + s_.text.Out(fault));
@@ -358,7 +359,7 @@ class Import {
         if (import.FieldOf(columns[c]) < 0)
           throw Refusal("row 1, column " + std::to_string(c + 1) + ": " +
                         s_.text.Out(columns[c]) + " is not a field of table " +
-                        s_.text.Out(TableNameOf(file_)));
+                        s_.text.Out(ListedTableName(file_)));
       import.MapColumns(columns);
     }
     columns_ = std::move(columns);

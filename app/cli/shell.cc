@@ -15,6 +15,7 @@
 #include "app/cli/script_input.h"
 #include "app/cli/table_export.h"
 #include "engine/catalog.h"
+#include "engine/table_files.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -271,7 +272,7 @@ class Shell {
     }
     const std::string folder = data_set.UndoFolder();
     const std::string table = data_set.UndoTable();
-    const bool backup = FileExists(folder + table + ".bak");
+    const bool backup = FileExists(folder + BackupFileName(table));
     // Undo refuses, keeping both files, once another program has changed
     // the table or its backup, while it holds the folder, or when the table
     // is its own backup.

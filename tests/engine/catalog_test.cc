@@ -44,7 +44,7 @@ TEST(Catalog, FindTableIgnoresLetterCaseAndRefusesUnsafeNames) {
   EXPECT_EQ(FindTable(folder.Path(), "nobody"), "");
   EXPECT_EQ(FindTable(folder.Path(), "../People"), "");
   EXPECT_EQ(FindTable(folder.Path(), std::string("People\0x", 8)), "");
-  EXPECT_EQ(TableNameOf("People.xml"), "People");
+  EXPECT_EQ(ListedTableName("People.xml"), "People");
 }
 
 // Blocks in the written layout and blocks read line by line give the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
+#include "engine/table_codec.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 
@@ -77,6 +78,58 @@ TEST(TableCodec, ParseHeaderLineRejectsALastidThatIsNoWholeNumber) {
   EXPECT_THROW(grid.ParseHeaderLine(R"(<table fields="a" types="autoinc" lastid="x">)"),
                ConvertError);
   EXPECT_EQ(Items(grid.FieldNames), Strings{"a"});  // names appended before the failure
+}
+
+TEST(TableCodec, AHeaderIsReadAndBuiltWithoutAGrid) {
+  TableHeader header;
+  EXPECT_TRUE(ParseHeaderLine(
+      R"(<table fields="id,name" types="autoinc,string" lastid="1">)", header));
+  EXPECT_EQ(Items(header.names), (Strings{"id", "name"}));
+  EXPECT_EQ(Items(header.upper_names), (Strings{"ID", "NAME"}));
+  EXPECT_EQ(Items(header.types), (Strings{"autoinc", "string"}));
+  EXPECT_EQ(header.field_count, 2);
+  EXPECT_EQ(header.next_id, 2);
+  EXPECT_TRUE(header.has_lastid);
+  EXPECT_EQ(BuildHeaderLine(header),
+            R"(<table fields="id,name" types="autoinc,string" lastid="2">)");
+}
+
+// A failed read leaves the header, and a grid's header fields, filled in as
+// far as it got: the names and types before a bad lastid, nothing before a
+// line that runs on past a CR.
+TEST(TableCodec, AFailedHeaderReadFillsInWhatItReadFirst) {
+  const std::string bad_lastid = R"(<table fields="a,b" types="autoinc" lastid="x">)";
+  TableHeader header;
+  try {
+    ParseHeaderLine(bad_lastid, header, "t.xml");
+    ADD_FAILURE() << "no error";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("the header of t.xml has the lastid \"x\""),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(Items(header.names), (Strings{"a", "b"}));
+  EXPECT_EQ(header.field_count, 2);
+  EXPECT_EQ(header.next_id, -1);
+
+  TStrGrid grid;
+  EXPECT_THROW(grid.ParseHeaderLine(bad_lastid), ConvertError);
+  EXPECT_EQ(Items(grid.FieldTypes), Strings{"autoinc"});
+  EXPECT_EQ(grid.ColCount, 2);
+  EXPECT_EQ(grid.RowCount, 1);
+  EXPECT_EQ(grid.NextId, -1);
+
+  const std::string cr_alone = "<table fields=\"a\" types=\"string\">\r</table>\r";
+  TableHeader refused;
+  EXPECT_THROW(ParseHeaderLine(cr_alone, refused), InOutError);
+  EXPECT_TRUE(refused.names.Empty());
+  EXPECT_EQ(refused.field_count, 0);
+  TStrGrid refusing;
+  refusing.FieldNames.Add("kept");
+  EXPECT_THROW(refusing.ParseHeaderLine(cr_alone), InOutError);
+  EXPECT_EQ(Items(refusing.FieldNames), Strings{"kept"});
+  EXPECT_EQ(refusing.ColCount, 0);
+  EXPECT_EQ(refusing.RowCount, 0);
 }
 
 TEST(TableCodec, StripQuotesRemovesOneQuoteAtEachEnd) {
