@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/table_files.h"
+#include "engine/table_layout.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -53,14 +54,13 @@ bool TableScan::Next() {
     // A record line TAB "<record>" CR LF followed by a block in the
     // written layout: the values are taken where they lie. A block is
     // seldom longer than the view; a longer one is read line by line.
-    constexpr std::string_view kRecordStart = "\t<record>\r\n";
     constexpr size_t kBlockView = 4096;
     std::string_view bytes;
     source_.Peek(bytes, kBlockView);
-    if (bytes.starts_with(kRecordStart)) {
+    if (bytes.starts_with(kRecordLineEnded)) {
       if (const size_t length =
-              grid_.ReadPlainBlock(bytes.substr(kRecordStart.size()), views_)) {
-        source_.SkipBytes(kRecordStart.size() + length);
+              grid_.ReadPlainBlock(bytes.substr(kRecordLineEnded.size()), views_)) {
+        source_.SkipBytes(kRecordLineEnded.size() + length);
         return true;
       }
     }
