@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/catalog.h"
@@ -326,6 +327,7 @@ class Import {
     if (!reader.Next(fields))
       throw Refusal(csv_file_ + " is empty: its first row names the fields");
     std::vector<std::string> columns;
+    std::unordered_set<std::string> seen;  // the names upper-cased
     for (size_t c = 0; c < fields.size(); ++c) {
       std::string name = Convert(fields[c], 1, c, "");
       if (name.empty())
@@ -335,10 +337,8 @@ class Import {
           throw Refusal("row 1, column " + std::to_string(c + 1) + ": the field name '" +
                         s_.text.Out(name) +
                         "' holds a character a table's field names cannot hold");
-      for (const std::string& seen : columns)
-        if (SameText(seen, name))
-          throw Refusal("row 1: the field name '" + s_.text.Out(name) +
-                        "' is given twice");
+      if (!seen.insert(UpperCase(name)).second)
+        throw Refusal("row 1: the field name '" + s_.text.Out(name) + "' is given twice");
       columns.push_back(name);
     }
     if (!import.Exists()) {
