@@ -26,6 +26,7 @@ Session::Session(const RunOptions& options, TerminalText text, std::ostream& out
       show_log(options.show_log),
       database(options.database),
       text(text),
+      max_input(options.max_input),
       out_(out),
       err_(err) {}
 

@@ -48,6 +48,8 @@ class Session {
   bool show_log;
   std::string database;  // ends in "/"
   const TerminalText text;
+  // The most a script and a CSV value may hold (--max-input), in bytes.
+  const size_t max_input;
 
   TQuorvane& DataSet() { return *data_set_; }
   std::ostream& Out() { return out_; }
