@@ -53,6 +53,7 @@ TableImport::TableImport(const std::string& folder, const std::string& name)
     names_.push_back(scan.FieldNames().Get(i));
   for (int i = 0; i < scan.FieldTypes().Count(); ++i)
     types_.push_back(scan.FieldTypes().Get(i));
+  IndexNames();
 }
 
 TableImport::~TableImport() = default;
@@ -61,15 +62,22 @@ void TableImport::DefineTable(std::vector<std::string> names,
                               std::vector<std::string> types) {
   names_ = std::move(names);
   types_ = std::move(types);
+  IndexNames();
   column_of_field_.clear();
   for (size_t i = 0; i < names_.size(); ++i)
     column_of_field_.push_back(static_cast<int>(i));
 }
 
-int TableImport::FieldOf(std::string_view name) const {
+void TableImport::IndexNames() {
+  by_name_.clear();
+  by_name_.reserve(names_.size());
   for (size_t f = 0; f < names_.size(); ++f)
-    if (SameText(names_[f], name)) return static_cast<int>(f);
-  return -1;
+    by_name_.emplace(UpperCase(names_[f]), static_cast<int>(f));  // the first stays
+}
+
+int TableImport::FieldOf(std::string_view name) const {
+  const auto it = by_name_.find(UpperCase(name));
+  return it == by_name_.end() ? -1 : it->second;
 }
 
 void TableImport::MapColumns(const std::vector<std::string>& columns) {

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -117,6 +118,8 @@ class TableImport {
   Result Add(ImportRows& rows);
 
  private:
+  // Fills by_name_ from names_.
+  void IndexNames();
   bool IsAutoinc(size_t field) const;
   // Whether the new table's records can go to its file as they are read:
   // its header then needs no last id, which only the last record gives.
@@ -136,6 +139,9 @@ class TableImport {
   bool exists_ = false;
   std::vector<std::string> names_;
   std::vector<std::string> types_;
+  // Each field name upper-cased -> the first field of that name, so that
+  // matching the columns costs one look-up each.
+  std::unordered_map<std::string, int> by_name_;
   int32_t last_id_ = -1;  // the header's lastid (the last id given)
   // Per table field: the column that fills it, or -1.
   std::vector<int> column_of_field_;

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/awkline.h"
@@ -149,10 +150,16 @@ void TStrGrid::ProjectHeader(const std::string& line) {
     try {
       tAwkline names(Parser.Get(1), kCommaSet);
       ResultColumnCount = names.Count();
-      // A later field overwrites an earlier one of the same name.
+      // A later field overwrites an earlier one of the same name: each
+      // name upper-cased keeps the last field that has it.
+      std::unordered_map<std::string, int> last_field;
+      last_field.reserve(static_cast<size_t>(FieldNames.Count()));
       for (int i = 0; i < FieldNames.Count(); ++i)
-        for (int j = 0; j < names.Count(); ++j)
-          if (SameText(FieldNames.Get(i), names.Get(j))) Columns.Set(j, i);
+        last_field[UpperCase(FieldNames.Get(i))] = i;
+      for (int j = 0; j < names.Count(); ++j) {
+        const auto field = last_field.find(UpperCase(names.Get(j)));
+        if (field != last_field.end()) Columns.Set(j, field->second);
+      }
       // Titles are spelled as the table spells them.
       for (int j = 0; j < names.Count(); ++j) {
         const std::optional<int> field = Columns.Get(j);

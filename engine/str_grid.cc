@@ -1,6 +1,7 @@
 // The script runner and the cell operations of the result grid.
 #include "engine/str_grid.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/log_file.h"
@@ -309,7 +310,8 @@ void TStrGrid::SetRowObject(int row, int32_t tag) {
 void TStrGrid::DeleteRow(int row) {
   const int first = row * ColCount;
   Get(first);  // a row whose first item does not exist is an index error
-  for (int i = 0; i < ColCount && first < Count(); ++i) Delete(first);
+  // The row's cells go in one step; the last row may be short.
+  DeleteRange(first, std::min(ColCount, Count() - first));
   --RowCount;
 }
 

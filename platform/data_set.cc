@@ -1,6 +1,8 @@
 #include "platform/data_set.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/errors.h"
@@ -152,16 +154,15 @@ TField& TDataSet::FieldByName(const std::string& name) const {
 void TDataSet::CreateFields() {
   // Built aside and taken over whole, so a refused name leaves no fields.
   std::vector<std::unique_ptr<TField>> made;
+  // The names so far, upper-cased: one look-up per field finds a repeat.
+  std::unordered_set<std::string> names;
+  for (const auto& earlier : fields_) names.insert(UpperCase(earlier->FieldName()));
   for (int i = 0; i < FieldDefs.Count(); ++i) {
     const TFieldDef& def = FieldDefs[i];
     if (def.Name.empty())
       DatabaseError("Field " + std::to_string(i + 1) + " has an empty name");
-    for (const auto& earlier : fields_)
-      if (SameText(earlier->FieldName(), def.Name))
-        DatabaseError("Duplicate field name '" + def.Name + "'");
-    for (const auto& earlier : made)
-      if (SameText(earlier->FieldName(), def.Name))
-        DatabaseError("Duplicate field name '" + def.Name + "'");
+    if (!names.insert(UpperCase(def.Name)).second)
+      DatabaseError("Duplicate field name '" + def.Name + "'");
     made.push_back(std::make_unique<TField>(*this, def));
   }
   for (auto& field : made) fields_.push_back(std::move(field));

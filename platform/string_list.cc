@@ -35,6 +35,13 @@ void StringList::Delete(int index) {
   items_.erase(items_.begin() + index);
 }
 
+void StringList::DeleteRange(int index, int count) {
+  if (count <= 0) return;
+  Check(index);
+  Check(index + count - 1);
+  items_.erase(items_.begin() + index, items_.begin() + index + count);
+}
+
 const std::string& StringList::Get(int index) const {
   Check(index);
   return items_[index].text;

@@ -31,6 +31,9 @@ class StringList {
   // Inserts before `index`; `index` may be Count() to append.
   void Insert(int index, std::string text);
   void Delete(int index);
+  // Deletes the `count` items from `index` on, in one step; every one of
+  // them must exist.
+  void DeleteRange(int index, int count);
   void Clear() { items_.clear(); }
 
   const std::string& Get(int index) const;

@@ -1,9 +1,7 @@
 #include "app/cli/csv_import.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -12,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "app/cli/input_file.h"
 #include "engine/catalog.h"
 #include "engine/exec_import.h"
 #include "engine/str_grid.h"
@@ -30,30 +30,13 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  auto fail = [&path] {
-    return Refusal("cannot read " + path + ": " + std::strerror(errno));
-  };
-  if (!file) throw fail();
-  std::string text;
-  struct stat info;
-  if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > 0)
-    text.reserve(static_cast<size_t>(info.st_size));
-  char buf[1 << 16];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, file.get())) > 0) text.append(buf, got);
-  if (std::ferror(file.get())) throw fail();
-  return text;
-}
-
 // Cuts CSV text into rows of fields, RFC 4180: fields are separated by
 // commas and rows by CR LF (LF alone is taken too); a field in double
 // quotes may hold commas, line breaks and doubled double quotes.
 class CsvReader {
  public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+  // A field of more than `limit` bytes refuses the import.
+  CsvReader(std::string_view text, size_t limit) : text_(text), limit_(limit) {}
 
   // The next row's fields (views into the text, or into `unquoted_` for
   // fields that had doubled quotes); false at the end of the text.
@@ -94,8 +77,7 @@ class CsvReader {
               "row " + std::to_string(row_) +
               ": a quoted field is followed by more than a comma or a line end");
         const std::string_view inside = text_.substr(start, quote - start);
-        if (!doubled) return inside;
-        return Undouble(inside);
+        return Bounded(doubled ? Undouble(inside) : inside);
       }
     }
     size_t stop = pos_;
@@ -104,6 +86,15 @@ class CsvReader {
       ++stop;
     const std::string_view field = text_.substr(pos_, stop - pos_);
     pos_ = stop;
+    return Bounded(field);
+  }
+
+  // The field, unless it is longer than the limit.
+  std::string_view Bounded(std::string_view field) const {
+    if (field.size() > limit_)
+      throw Refusal("row " + std::to_string(row_) + ": a value holds more than " +
+                    MiBText(limit_) +
+                    ", the limit of a value (--max-input MIB raises it)");
     return field;
   }
 
@@ -120,6 +111,7 @@ class CsvReader {
   }
 
   std::string_view text_;
+  const size_t limit_;
   size_t pos_ = 0;
   int64_t row_ = 0;
   // A deque, since the fields of a row point into these strings: growing
@@ -322,15 +314,20 @@ class Import {
     if (import.Exists() && !given_types_.empty())
       throw Refusal("--types is for a new table; " + s_.text.Out(table_) + " exists");
 
-    csv_ = ReadFile(csv_file_);
+    try {
+      csv_ = ReadRegularFile(csv_file_, SIZE_MAX);
+    } catch (const InputError& e) {
+      throw Refusal("cannot read " + csv_file_ + ": " + e.what());
+    }
     std::string_view text = csv_;
     if (s_.text.utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    reader_.emplace(text);
+    reader_.emplace(text, s_.max_input);
     CsvReader& reader = *reader_;
     std::vector<std::string_view> fields;
     if (!reader.Next(fields))
       throw Refusal(csv_file_ + " is empty: its first row names the fields");
     std::vector<std::string> columns;
+    std::unordered_set<std::string> seen;  // the names upper-cased
     for (size_t c = 0; c < fields.size(); ++c) {
       std::string name = Convert(fields[c], 1, c, "");
       if (name.empty())
@@ -340,10 +337,8 @@ class Import {
           throw Refusal("row 1, column " + std::to_string(c + 1) + ": the field name '" +
                         s_.text.Out(name) +
                         "' holds a character a table's field names cannot hold");
-      for (const std::string& seen : columns)
-        if (SameText(seen, name))
-          throw Refusal("row 1: the field name '" + s_.text.Out(name) +
-                        "' is given twice");
+      if (!seen.insert(UpperCase(name)).second)
+        throw Refusal("row 1: the field name '" + s_.text.Out(name) + "' is given twice");
       columns.push_back(name);
     }
     if (!import.Exists()) {

@@ -1,5 +1,6 @@
 #include "app/cli/run_options.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -9,7 +10,7 @@ namespace qv::app {
 
 const char* const kHelp =
     "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
-    "                [--wait SECONDS]\n"
+    "                [--wait SECONDS] [--max-input MIB]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]\n"
@@ -38,6 +39,8 @@ const char* const kHelp =
     "  --wait SECONDS     how long the run's changes wait, in all, while another\n"
     "                     program changes the folder (default: 10); then a change\n"
     "                     fails\n"
+    "  --max-input MIB    the most a script, and each value of a CSV file to import,\n"
+    "                     may hold, in MiB (default: 64); a longer one fails the run\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -64,6 +67,21 @@ double ParseWait(const std::string& text) {
   if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 1e6)
     throw UsageError("--wait needs a number of seconds, not '" + text + "'");
   return seconds;
+}
+
+// A whole number of MiB, 1 or more, whose bytes a size_t holds.
+size_t ParseMaxInput(const std::string& text) {
+  size_t used = 0;
+  unsigned long long mib = 0;
+  try {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') mib = std::stoull(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || mib == 0 || mib > (SIZE_MAX >> 21))
+    throw UsageError("--max-input needs a whole number of MiB, 1 or more, not '" + text +
+                     "'");
+  return static_cast<size_t>(mib) << 20;
 }
 
 OutputFormat ParseFormat(const std::string& name) {
@@ -155,6 +173,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
       set_script(ScriptSource::kText, reader.Value(name, inline_value));
     } else if (name == "--wait") {
       options.wait_seconds = ParseWait(reader.Value(name, inline_value));
+    } else if (name == "--max-input") {
+      options.max_input = ParseMaxInput(reader.Value(name, inline_value));
     } else if (name == "--log") {
       no_value();
       options.show_log = true;

@@ -4,6 +4,7 @@
 // prints it with the usage line and exits with status 2.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,10 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What --max-input is unless given: the most a script, and a value of a
+// CSV file to import, may hold, in MiB.
+inline constexpr size_t kDefaultMaxInputMiB = 64;
 
 enum class OutputFormat { kTable, kCsv, kJson };
 
@@ -45,13 +50,16 @@ struct RunOptions {
   std::string export_table;
   // How long a change waits for the folder's lock (--wait), in seconds.
   double wait_seconds = 10;
+  // The most bytes a script, and a value of an imported CSV file, may
+  // hold (--max-input, given in MiB).
+  size_t max_input = kDefaultMaxInputMiB << 20;
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
     "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
-    "                [--wait SECONDS]\n"
+    "                [--wait SECONDS] [--max-input MIB]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]";

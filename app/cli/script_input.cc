@@ -2,21 +2,32 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
+
+#include "app/cli/input_file.h"
+#include "platform/cancel.h"
 
 namespace qv::app {
 namespace {
 
-// Everything up to the end of `file`; false, with errno set, on a read
-// error (such as reading a folder, which opens on Linux and fails only
-// at the first read) and when the text does not fit in memory (a source
-// without end, such as /dev/zero).
-bool ReadToEnd(std::FILE* file, std::string& text) {
+// Everything up to the end of `file`, at most `limit` bytes; false, with
+// errno set, on a read error and when the text does not fit in memory,
+// and false with `too_long` past the limit (a source without end, such as
+// /dev/zero, ends there).
+bool ReadToEnd(std::FILE* file, size_t limit, std::string& text, bool& too_long) {
   char buf[1 << 16];
   size_t got;
+  too_long = false;
   try {
-    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
+      CheckCancel();
+      if (got > limit - text.size()) {
+        too_long = true;
+        text.clear();
+        return false;
+      }
+      text.append(buf, got);
+    }
   } catch (const std::bad_alloc&) {
     text.clear();
     text.shrink_to_fit();
@@ -24,6 +35,12 @@ bool ReadToEnd(std::FILE* file, std::string& text) {
     return false;
   }
   return !std::ferror(file);
+}
+
+// What a message adds to a script past the limit.
+std::string LimitWords(size_t limit) {
+  return "it holds more than " + MiBText(limit) +
+         ", the limit of a script (--max-input MIB raises it)";
 }
 
 }  // namespace
@@ -47,31 +64,31 @@ std::string LinesAsLoaded(const std::string& bytes) {
   return text;
 }
 
-std::string ReadScriptFile(const std::string& path) {
-  auto fail = [&path](int error) {
-    return ScriptError("cannot read script file " + path + ": " + std::strerror(error));
-  };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) throw fail(errno);
+std::string ReadScriptFile(const std::string& path, size_t limit) {
   std::string text;
-  if (!ReadToEnd(file.get(), text)) throw fail(errno);
+  try {
+    text = ReadRegularFile(path, limit);
+  } catch (const InputError& e) {
+    throw ScriptError("cannot read script file " + path + ": " +
+                      (e.too_long ? LimitWords(limit) : e.what()));
+  }
   return LinesAsLoaded(text);
 }
 
 std::string ReadScript(const RunOptions& options, std::FILE* in) {
   switch (options.source) {
     case ScriptSource::kFile:
-      return ReadScriptFile(options.script_file);
+      return ReadScriptFile(options.script_file, options.max_input);
     case ScriptSource::kText:
       return options.script_text;
     case ScriptSource::kStdin:
       break;
   }
   std::string text;
-  if (!ReadToEnd(in, text))
+  bool too_long = false;
+  if (!ReadToEnd(in, options.max_input, text, too_long))
     throw ScriptError(std::string("cannot read the script from standard input: ") +
-                      std::strerror(errno));
+                      (too_long ? LimitWords(options.max_input) : std::strerror(errno)));
   return LinesAsLoaded(text);
 }
 

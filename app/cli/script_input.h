@@ -4,6 +4,10 @@
 // alone each end a line, and every line, the last one too, is run ended by
 // CR LF. So a script runs the same in both programs whatever its line
 // ends. The -e text is taken as it stands. No encoding is changed here.
+//
+// A script file must be a regular file (see input_file.h); standard input
+// ("-" or no script) is read whatever it is. Either holds at most the
+// --max-input limit, 64 MiB unless raised; a longer one is not run.
 #pragma once
 
 #include <cstdio>
@@ -24,9 +28,11 @@ class ScriptError : public std::runtime_error {
 // followed by CR LF.
 std::string LinesAsLoaded(const std::string& bytes);
 
-// The script file's lines as LinesAsLoaded gives them. Raises ScriptError when it cannot
-// be read (missing, no permission, a folder).
-std::string ReadScriptFile(const std::string& path);
+// The script file's lines as LinesAsLoaded gives them. Raises ScriptError
+// when it cannot be read (missing, no permission, a folder, no regular
+// file, more than `limit` bytes), CancelledError when the run is asked to
+// stop.
+std::string ReadScriptFile(const std::string& path, size_t limit);
 
 // The script of `options`; `in` (standard input) is read to its end for
 // ScriptSource::kStdin.

@@ -26,14 +26,18 @@ Session::Session(const RunOptions& options, TerminalText text, std::ostream& out
       show_log(options.show_log),
       database(options.database),
       text(text),
+      max_input(options.max_input),
       out_(out),
       err_(err) {}
 
-void Session::Start() {
+void Session::Start(const std::string& log_folder) {
   // A log file the programs' own folder cannot take (a HOME that is not
   // writable) costs the file only: the log stays in memory for --log and
   // .log, and the run goes on.
-  data_set_ = std::make_unique<TQuorvane>(nullptr, LogFileFailure::kGoOn);
+  data_set_ =
+      log_folder.empty()
+          ? std::make_unique<TQuorvane>(nullptr, LogFileFailure::kGoOn)
+          : std::make_unique<TQuorvane>(nullptr, log_folder, LogFileFailure::kGoOn);
   const std::string warning = data_set_->LogFileWarning();
   if (!warning.empty()) err_ << kProgram << text.Out(warning) << '\n';
 }

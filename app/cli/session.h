@@ -32,9 +32,11 @@ class Session {
   Session(const RunOptions& options, TerminalText text, std::ostream& out,
           std::ostream& err);
 
-  // Creates the dataset and its log; a log file that cannot be created is
-  // a warning on `err`, and the log is then kept in memory only.
-  void Start();
+  // Creates the dataset and its log, in the programs' own folder or in
+  // `log_folder` (ending in "/") when one is given; a log file that cannot
+  // be created is a warning on `err`, and the log is then kept in memory
+  // only.
+  void Start(const std::string& log_folder = "");
 
   // Runs `script` (engine text, after the edge conversion) as one run and
   // prints its outcome. Returns the exit status of the run.
@@ -46,6 +48,8 @@ class Session {
   bool show_log;
   std::string database;  // ends in "/"
   const TerminalText text;
+  // The most a script and a CSV value may hold (--max-input), in bytes.
+  const size_t max_input;
 
   TQuorvane& DataSet() { return *data_set_; }
   std::ostream& Out() { return out_; }

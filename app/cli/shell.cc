@@ -245,7 +245,12 @@ class Shell {
   void Read(const std::string& path) {
     std::string script;
     try {
-      script = s_.text.In(ReadScriptFile(path));
+      ClearCancel();
+      script = s_.text.In(ReadScriptFile(path, s_.max_input));
+    } catch (const CancelledError&) {
+      ClearCancel();
+      Err() << kProgram << "interrupted\n";
+      return;
     } catch (const std::exception& e) {
       Err() << kProgram << e.what() << '\n';
       return;

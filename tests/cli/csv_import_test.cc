@@ -1,6 +1,7 @@
 // --import: a CSV file's records added to a table in one change, or the
 // whole import refused with nothing written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -192,6 +193,36 @@ TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
                               "table's backup file\n");
   EXPECT_EQ(db.Entries(), std::vector<std::string>{"in.csv"});
   EXPECT_EQ(Import(db, "a\n1\n", std::string(247, 't')).status, 0);
+}
+
+// Only a regular file is read, and none of its values may pass the limit
+// (--max-input, in MiB): a FIFO without a writer is refused at once
+// instead of holding the open, /dev/zero is refused instead of filling
+// memory, and nothing is written.
+TEST(CsvImport, InputsThatAreNoRegularFileOrPassTheLimitAreRefused) {
+  TempFolder db;
+  db.Write("people.xml", PeopleTable());
+  ASSERT_EQ(::mkfifo((db.Path() + "fifo").c_str(), 0600), 0);
+  const std::string prefix = "quorvane: import refused, nothing written: ";
+  const std::string not_regular =
+      ": not a regular file (a pipe, a device or a socket is not read)\n";
+  for (const std::string& path : {db.Path() + "fifo", std::string("/dev/zero")}) {
+    const ProgramRun run =
+        RunProgram({"--db", db.Path(), "--import", path, "--table", "people"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, prefix + "cannot read " + path + not_regular);
+  }
+  const std::string mib(size_t{1} << 20, 'x');
+  ProgramRun run = Import(db, "name\nDi\n" + mib + "y\n", "people", {"--max-input", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, prefix +
+                         "row 3: a value holds more than 1 MiB, the limit of a value "
+                         "(--max-input MIB raises it)\n");
+  EXPECT_EQ(db.Entries(), (std::vector<std::string>{"fifo", "in.csv", "people.xml"}));
+  EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+
+  run = Import(db, "name\n" + mib + "\n", "people", {"--max-input", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(CsvImport, RawBytesPassAsTheyAre) {

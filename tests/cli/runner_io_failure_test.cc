@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -37,25 +38,48 @@ TEST(RunnerOutput, HelpAndVersionThatCannotBeWrittenFail) {
   }
 }
 
-// Runs the runner under a 512 MB address limit and exits with its status.
+// Runs the runner under a 512 MB address limit, its standard input
+// /dev/zero, and exits with its status.
 [[noreturn]] void RunWithAddressLimit(const std::vector<std::string>& args) {
   const rlimit limit = {512L << 20, 512L << 20};
   ::setrlimit(RLIMIT_AS, &limit);
   std::ostringstream out;
-  std::exit(RunQuorvane(args, stdin, out, std::cerr));
+  std::exit(RunQuorvane(args, std::fopen("/dev/zero", "rb"), out, std::cerr));
 }
 
-// A script source without end, such as /dev/zero, runs out of memory; the
-// runner says so instead of aborting. The address limit is set in a child
-// process; the address sanitizer reserves more than any such limit.
-TEST(RunnerInputDeathTest, EndlessScriptFileRunsOutOfMemoryWithAMessage) {
+// A script source without end, such as /dev/zero on standard input, ends
+// at the limit of a script; as a script file it is no regular file.
+TEST(RunnerInput, EndlessScriptStopsAtTheLimit) {
+  testing::TempFolder db;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> zeros(std::fopen("/dev/zero", "rb"),
+                                                        &std::fclose);
+  ASSERT_TRUE(zeros);
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      RunQuorvane({"--db", db.Path(), "--max-input", "2", "-"}, zeros.get(), out, err),
+      kExitFailure);
+  EXPECT_EQ(err.str(),
+            "quorvane: cannot read the script from standard input: it holds more than 2 "
+            "MiB, the limit of a script (--max-input MIB raises it)\n");
+  err.str("");
+  EXPECT_EQ(RunQuorvane({"--db", db.Path(), "/dev/zero"}, stdin, out, err), kExitFailure);
+  EXPECT_EQ(err.str(),
+            "quorvane: cannot read script file /dev/zero: not a regular file (a pipe, a "
+            "device or a socket is not read)\n");
+}
+
+// Raised past what memory holds, the limit gives way to a message instead
+// of an abort. The address limit is set in a child process; the address
+// sanitizer reserves more than any such limit.
+TEST(RunnerInputDeathTest, EndlessScriptPastMemoryFailsWithAMessage) {
 #ifdef QV_ASAN
   GTEST_SKIP() << "address limits do not apply under the address sanitizer";
 #else
   testing::TempFolder db;
-  EXPECT_EXIT(RunWithAddressLimit({"--db", db.Path(), "/dev/zero"}),
+  EXPECT_EXIT(RunWithAddressLimit({"--db", db.Path(), "--max-input", "4096", "-"}),
               ::testing::ExitedWithCode(kExitFailure),
-              "^quorvane: cannot read script file /dev/zero: Cannot allocate memory\n$");
+              "^quorvane: cannot read the script from standard input: Cannot allocate "
+              "memory\n$");
 #endif
 }
 

@@ -2,12 +2,14 @@
 #include "app/cli/script_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "engine/engine_fixture.h"
+#include "platform/cancel.h"
 
 namespace qv::app {
 namespace {
@@ -41,24 +43,66 @@ TEST(ReadScriptTest, FilesGiveTheirLinesAsATabLoadsThem) {
   EXPECT_EQ(LinesAsLoaded("\r\r\n\n"), "\r\n\r\n\r\n");
 }
 
+// A script file is a regular file within the limit: anything else is
+// refused before it is read, a FIFO without a writer too (its open does
+// not wait), and a source without end stops at the limit.
 TEST(ReadScriptTest, UnreadableFilesAreNamedWithTheReason) {
   testing::TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder.Path() + "fifo").c_str(), 0600), 0);
+  constexpr size_t kLimit = size_t{1} << 20;
+  folder.Write("at_limit.sql", std::string(kLimit, ' '));
+  folder.Write("past_limit.sql", std::string(kLimit + 1, ' '));
+  const std::string not_regular =
+      "not a regular file (a pipe, a device or a socket is not read)";
+  const std::string too_long =
+      "it holds more than 1 MiB, the limit of a script (--max-input MIB raises it)";
   const struct {
     std::string path;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {folder.Path() + "missing.sql", "No such file or directory"},
       {folder.Path(), "Is a directory"},
+      {folder.Path() + "fifo", not_regular},
+      {"/dev/zero", not_regular},
+      {folder.Path() + "past_limit.sql", too_long},
   };
   for (const auto& c : cases) {
     try {
-      ReadScriptFile(c.path);
+      ReadScriptFile(c.path, kLimit);
       ADD_FAILURE() << "no error for " << c.path;
     } catch (const ScriptError& e) {
       EXPECT_EQ(std::string(e.what()),
                 "cannot read script file " + c.path + ": " + c.reason);
     }
   }
+  EXPECT_EQ(ReadScriptFile(folder.Path() + "at_limit.sql", kLimit).size(), kLimit + 2);
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> zeros(std::fopen("/dev/zero", "rb"),
+                                                        &std::fclose);
+  ASSERT_TRUE(zeros);
+  RunOptions options;
+  options.max_input = kLimit;
+  try {
+    ReadScript(options, zeros.get());
+    ADD_FAILURE() << "no error for endless standard input";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot read the script from standard input: " + too_long);
+  }
+}
+
+// Ctrl+C (the stop request) ends a read of a script file or of standard
+// input, as it ends a run.
+TEST(ReadScriptTest, AStopEndsTheRead) {
+  testing::TempFolder folder;
+  folder.Write("q.sql", "SELECT * FROM t");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> zeros(std::fopen("/dev/zero", "rb"),
+                                                        &std::fclose);
+  ASSERT_TRUE(zeros);
+  RequestCancel();
+  EXPECT_THROW(ReadScriptFile(folder.Path() + "q.sql", 1 << 20), CancelledError);
+  EXPECT_THROW(ReadScript(RunOptions{}, zeros.get()), CancelledError);
+  ClearCancel();
 }
 
 TEST(ReadScriptTest, StdinThatCannotBeReadIsAnError) {

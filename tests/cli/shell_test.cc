@@ -3,6 +3,7 @@
 #include "app/cli/shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -271,13 +272,20 @@ TEST_F(ShellTest, ReadRunsAFileAndOpenChangesTheFolder) {
       testing::TableText(R"(<table fields="id,name" types="autoinc,string" lastid="0">)",
                          {{"0", "Zed"}}));
   db_.Write("q.sql", "# a comment\rSELECT name FROM people WHERE age < 20\r");
+  ASSERT_EQ(::mkfifo((db_.Path() + "fifo").c_str(), 0600), 0);
   const std::string out =
       Type({".format csv", ".read " + db_.Path() + "q.sql", ".open " + other.Path(),
-            "SELECT name FROM people;", ".read " + db_.Path() + "missing.sql"});
+            "SELECT name FROM people;", ".read " + db_.Path() + "missing.sql",
+            ".read " + db_.Path() + "fifo"});
   EXPECT_EQ(out, "name\nbob\nname\nZed\n");
   EXPECT_EQ(prompts_.back(), "quorvane " + other.Path() + "> ");
   EXPECT_NE(err_.find("cannot read script file " + db_.Path() + "missing.sql"),
             std::string::npos);
+  // A FIFO no program writes is refused, not waited for.
+  EXPECT_NE(
+      err_.find("cannot read script file " + db_.Path() + "fifo: not a regular file"),
+      std::string::npos)
+      << err_;
 }
 
 TEST_F(ShellTest, TextTypedOnAUtf8TerminalIsStoredAsLatin1) {

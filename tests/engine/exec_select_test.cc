@@ -173,6 +173,11 @@ TEST_F(ExecSelectTest, ResultShapes) {
       {TableText(R"(<table fields="a1,A1" types="string,string">)", {{"x", "y"}}),
        "SELECT a1 FROM t",
        {{"A1"}, {"y"}}},
+      // Every listing of the name, in any case, takes the last such field.
+      {TableText(R"(<table fields="a,b,A" types="string,string,string">)",
+                 {{"x", "y", "z"}}),
+       "SELECT b,a,A FROM t",
+       {{"b", "A", "A"}, {"y", "z", "z"}}},
       {TableText(R"(<table fields="id,name" types="autoinc,string">)", {}),
        "SELECT * FROM t",
        {{"id", "name"}}},

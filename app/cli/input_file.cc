@@ -1,0 +1,84 @@
+#include "app/cli/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/cancel.h"
+
+namespace qv::app {
+namespace {
+
+// Read in pieces of this size, looking for a stop between them.
+constexpr size_t kPiece = size_t{1} << 20;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+InputError SystemError(int error) {
+  return InputError(std::strerror(error), false);
+}
+
+InputError TooLong(size_t limit) {
+  return InputError("it holds more than " + MiBText(limit), true);
+}
+
+}  // namespace
+
+std::string MiBText(size_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+std::string ReadRegularFile(const std::string& path, size_t limit) {
+  const Descriptor file(
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0) throw SystemError(errno);
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) throw SystemError(errno);
+  if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR);
+  if (!S_ISREG(info.st_mode))
+    throw InputError("not a regular file (a pipe, a device or a socket is not read)",
+                     false);
+  const size_t size = static_cast<size_t>(info.st_size);
+  if (size > limit) throw TooLong(limit);
+  std::string text;
+  try {
+    // The file may grow while it is read: one piece more than its size
+    // leaves room for the read that finds its end.
+    text.reserve(size + kPiece);
+    for (;;) {
+      CheckCancel();
+      const size_t had = text.size();
+      text.resize(had + kPiece);
+      const ssize_t got = ::read(file.Get(), text.data() + had, kPiece);
+      if (got < 0) {
+        const int error = errno;
+        text.resize(had);
+        if (error == EINTR) continue;
+        throw SystemError(error);
+      }
+      text.resize(had + static_cast<size_t>(got));
+      if (got == 0) return text;
+      if (text.size() > limit) throw TooLong(limit);
+    }
+  } catch (const std::bad_alloc&) {
+    throw SystemError(ENOMEM);
+  }
+}
+
+}  // namespace qv::app
