@@ -260,7 +260,8 @@ tSqlParser::TokenRef tSqlParser::MakeRef(std::size_t at, std::size_t size, bool 
          (extra ? kInExtra : 0) | uint64_t{at};
 }
 
-tSqlParser::TokenRef tSqlParser::WalkRef(std::size_t at, std::size_t size, bool extra) {
+inline tSqlParser::TokenRef tSqlParser::WalkRef(std::size_t at, std::size_t size,
+                                                bool extra) {
   // Parse made sure that `at` fits; only a long size needs MakeRef.
   return size < kLongSize
              ? (uint64_t{size} << kSizeShift) | (extra ? kInExtra : 0) | uint64_t{at}
@@ -379,16 +380,13 @@ std::size_t tSqlParser::ScriptEnd(std::size_t source_offset) const {
 // the phrase, joined in extra_, is cut at delimiters in its place
 // (JoinPhrase).
 struct tSqlParser::Walk {
-  Walk(const ByteKinds& byte_kinds, const std::string& source)
-      : kinds(byte_kinds), p(source.data()), n(source.size()) {}
+  Walk(const CharSet& blanks, const CharSet& delimiters, const std::string& source)
+      : kinds(blanks, delimiters), p(source.data()), n(source.size()) {}
 
-  const ByteKinds& kinds;
+  // Held here, not referred to: the walk's steps look every byte up in it.
+  const ByteKinds kinds;
   const char* const p;  // Source
   const std::size_t n;
-  // Only a script with a double quote can open a phrase; then the walk is
-  // marked before each token, to go back to.
-  bool phrases = false;
-
   // What the pieces so far leave for the next one.
   struct Pieces {
     bool after_order = false;  // the token before is ORDER
@@ -410,33 +408,63 @@ struct tSqlParser::Walk {
   std::vector<Part> parts;  // of a phrase: offset in it, place in Source
 };
 
-// What a token cut at its delimiters left behind.
-struct tSqlParser::TokenCut {
-  std::size_t end;    // where the token ends in Source
-  bool opens_phrase;  // it holds a single double quote
-};
-
 bool tSqlParser::CutInOneGo() {
-  const ByteKinds kinds(Blanks, Delimiters);
+  Walk walk(Blanks, Delimiters, Source);
+  const ByteKinds& kinds = walk.kinds;
   // Quote characters that are blanks or delimiters keep the passes apart.
   if (kinds('"') != kQuote || kinds('\'') != kQuote) return false;
-  Walk walk(kinds, Source);
   const char* const p = walk.p;
   const std::size_t n = walk.n;
   // A usual script has a token every four bytes or more; one that has more
   // grows the list as it goes.
   tokens_.reserve(n / 4 + 16);
-  walk.phrases = std::memchr(p, '"', n) != nullptr;
+  // Only a script with a double quote can open a phrase; then the walk is
+  // marked before each token, to go back to.
+  const bool phrases = std::memchr(p, '"', n) != nullptr;
   std::size_t i = 0;
   for (;;) {
     while (i < n && (kinds(p[i]) & kBlank)) ++i;
     if (i == n) break;
-    // A token: up to a blank outside quotes, or to the end of the text.
-    if (walk.phrases) MarkToken(walk);
+    // A token: up to a blank outside quotes, or to the end of the text,
+    // cut at each delimiter that stands outside a piece beginning with a
+    // double quote, quotes or not.
     const std::size_t token = i;
-    const TokenCut cut = CutToken(walk, token);
-    i = cut.end;
-    if (!cut.opens_phrase) continue;
+    if (phrases) MarkToken(walk);
+    std::size_t piece = i;
+    int double_quotes = 0;
+    char quote = 0;
+    std::size_t quote_at = 0;
+    bool cut = p[i] != '"';
+    uint8_t stop = kBlank | kQuote | (cut ? kDelimiter : 0);
+    for (;;) {
+      while (i < n && !(kinds(p[i]) & stop)) ++i;
+      if (i == n) break;
+      const char c = p[i];
+      const uint8_t kind = kinds(c);
+      if (kind & kQuote) {
+        if (c == '"') ++double_quotes;
+        if (quote == 0) {
+          quote = c;
+          quote_at = i;
+        } else if (c == quote) {
+          quote = 0;
+        }
+      } else if ((kind & kBlank) && quote == 0) {
+        break;
+      } else {  // a delimiter that cuts
+        if (i > piece) AddSourcePiece(walk, piece, i);
+        AddSourcePiece(walk, i, i + 1);
+        piece = i + 1;
+        if (piece < n && p[piece] == '"') cut = false;
+      }
+      ++i;
+      stop = (quote == 0 ? kBlank : 0) | kQuote | (cut ? kDelimiter : 0);
+    }
+    if (i > piece) AddSourcePiece(walk, piece, i);
+    if (i == n && quote != 0) open_quote_ = ScriptBegin(quote_at);
+    if (double_quotes != 1) continue;
+
+    // The token opens a phrase: what its pieces did is undone.
     BackToMark(walk);
     i = JoinPhrase(walk, token, i);
     if (i == std::string::npos) {  // never closed
@@ -470,46 +498,9 @@ void tSqlParser::BackToMark(Walk& walk) {
   StatementSpans.resize(mark.spans);
 }
 
-// Adds the pieces of the token that begins at `i` (no blank): cut at each
-// delimiter that stands outside a piece beginning with a double quote,
-// quotes or not. Notes where a quote the script never closes opens.
-tSqlParser::TokenCut tSqlParser::CutToken(Walk& walk, std::size_t i) {
-  const ByteKinds& kinds = walk.kinds;
-  const char* const p = walk.p;
-  const std::size_t n = walk.n;
-  std::size_t piece = i;
-  int double_quotes = 0;
-  char quote = 0;
-  std::size_t quote_at = 0;
-  bool cut = p[i] != '"';
-  uint8_t stop = kBlank | kQuote | (cut ? kDelimiter : 0);
-  for (;;) {
-    while (i < n && !(kinds(p[i]) & stop)) ++i;
-    if (i == n) break;
-    const char c = p[i];
-    const uint8_t kind = kinds(c);
-    if (kind & kQuote) {
-      if (c == '"') ++double_quotes;
-      if (quote == 0) {
-        quote = c;
-        quote_at = i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-    } else if ((kind & kBlank) && quote == 0) {
-      break;
-    } else {  // a delimiter that cuts
-      if (i > piece) AddSourcePiece(walk, piece, i);
-      AddSourcePiece(walk, i, i + 1);
-      piece = i + 1;
-      if (piece < n && p[piece] == '"') cut = false;
-    }
-    ++i;
-    stop = (quote == 0 ? kBlank : 0) | kQuote | (cut ? kDelimiter : 0);
-  }
-  if (i > piece) AddSourcePiece(walk, piece, i);
-  if (i == n && quote != 0) open_quote_ = ScriptBegin(quote_at);
-  return {i, double_quotes == 1};
+// A piece of the token being cut: bytes [begin, end) of Source.
+inline void tSqlParser::AddSourcePiece(Walk& walk, std::size_t begin, std::size_t end) {
+  AddPiece<false>(walk, begin, end - begin, begin, end);
 }
 
 // A phrase: the token [token, i) and the ones after it up to one that
@@ -547,10 +538,6 @@ std::size_t tSqlParser::JoinPhrase(Walk& walk, std::size_t token, std::size_t i)
                    PartsOffset(parts, offset + text.size()));
   });
   return i;
-}
-
-void tSqlParser::AddSourcePiece(Walk& walk, std::size_t begin, std::size_t end) {
-  AddPiece<false>(walk, begin, end - begin, begin, end);
 }
 
 // Adds the piece that lies at `at` in extra_ (kInExtraText) or in Source
@@ -597,7 +584,7 @@ void tSqlParser::AddPiece(Walk& walk, std::size_t at, std::size_t size, std::siz
 }
 
 // A ";" just added, ending at `end` in Source, ends the statement before it.
-void tSqlParser::EndStatement(Walk& walk, std::size_t end) {
+inline void tSqlParser::EndStatement(Walk& walk, std::size_t end) {
   Walk::Pieces& pieces = walk.pieces;
   ends_.push_back(TokenCount() - 1);
   if (pieces.open) {

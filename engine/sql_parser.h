@@ -180,13 +180,10 @@ class tSqlParser : public StringList {
   // character is a blank or a delimiter: the passes then no longer go
   // together. Its state is a Walk; the members below are its steps.
   struct Walk;
-  struct TokenCut;
   bool CutInOneGo();
   // Before a token that may open a phrase, and back to it when it does.
   void MarkToken(Walk& walk) const;
   void BackToMark(Walk& walk);
-  // Cuts the token that begins at byte `i` of Source at its delimiters.
-  TokenCut CutToken(Walk& walk, std::size_t i);
   // Joins the phrase the token [token, end) opens; npos when it never closes.
   std::size_t JoinPhrase(Walk& walk, std::size_t token, std::size_t end);
   // One piece of a token becomes a token (or merges into ORDER BY).
