@@ -383,7 +383,8 @@ struct tSqlParser::Walk {
   Walk(const CharSet& blanks, const CharSet& delimiters, const std::string& source)
       : kinds(blanks, delimiters), p(source.data()), n(source.size()) {}
 
-  // Held here, not referred to: the walk's steps look every byte up in it.
+  // Held here, not referred to: the byte loops of CutInOneGo then find it
+  // at a fixed place in the frame, which tokenizer_bench shows is faster.
   const ByteKinds kinds;
   const char* const p;  // Source
   const std::size_t n;
