@@ -5,7 +5,9 @@
 // operator characters that cut a single-quoted value apart (or, for ";",
 // end the statement), and words an unclosed double quote drops. It walks
 // the script by the tokenizer's own rules and tables (blanks, delimiters,
-// keyword list), so what it reports is what will run.
+// keyword list), so what it reports is what will run; engine/sql_parser.h
+// lists every place the token rules are written out in and the tests that
+// hold them equal.
 #pragma once
 
 #include <cstddef>

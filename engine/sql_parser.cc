@@ -260,6 +260,14 @@ tSqlParser::TokenRef tSqlParser::MakeRef(std::size_t at, std::size_t size, bool 
          (extra ? kInExtra : 0) | uint64_t{at};
 }
 
+inline tSqlParser::TokenRef tSqlParser::WalkRef(std::size_t at, std::size_t size,
+                                                bool extra) {
+  // Parse made sure that `at` fits; only a long size needs MakeRef.
+  return size < kLongSize
+             ? (uint64_t{size} << kSizeShift) | (extra ? kInExtra : 0) | uint64_t{at}
+             : MakeRef(at, size, extra);
+}
+
 std::string_view tSqlParser::TextOf(int i) const {
   const TokenRef ref = tokens_[static_cast<size_t>(i)];
   std::size_t size = ref >> kSizeShift;
@@ -332,16 +340,19 @@ TextSpan tSqlParser::StatementSpan(int i) const {
   return StatementSpans[static_cast<size_t>(i)];
 }
 
-std::size_t tSqlParser::SourceOffset(const ItemOrigin& origin, std::size_t offset) const {
-  if (origin.parts < 0) return origin.begin + offset;
+std::size_t tSqlParser::PartsOffset(const std::vector<Part>& parts, std::size_t offset) {
   // The last token of the joined item that begins at or before `offset`;
-  // a blank JoinQuoted put between two tokens lies just after the first.
-  const std::vector<Part>& parts = parts_[static_cast<size_t>(origin.parts)];
+  // a blank put between two tokens lies just after the first.
   auto after =
       std::upper_bound(parts.begin(), parts.end(), offset,
                        [](std::size_t o, const Part& part) { return o < part.first; });
   const Part& part = *std::prev(after);
   return part.second + (offset - part.first);
+}
+
+std::size_t tSqlParser::SourceOffset(const ItemOrigin& origin, std::size_t offset) const {
+  if (origin.parts < 0) return origin.begin + offset;
+  return PartsOffset(parts_[static_cast<size_t>(origin.parts)], offset);
 }
 
 std::size_t tSqlParser::ScriptBegin(std::size_t source_offset) const {
@@ -358,151 +369,68 @@ std::size_t tSqlParser::ScriptEnd(std::size_t source_offset) const {
   return source_offset + (at == comments_.begin() ? 0 : std::prev(at)->second);
 }
 
-// SplitTokens, JoinQuoted, SplitDelimiters, the removal of a last ";",
-// UpperKeywords, MergeOrderBy and SplitStatements in one walk over Source.
-// Cutting at blanks and at delimiters goes together because a delimiter
-// cuts a token wherever it stands, inside quotes too, unless the piece it
-// would cut begins with a double quote; a piece that does is kept whole up
-// to the blank that ends its token. Each piece is upper-cased and merged
-// as it comes, from what came before. A token with a single double quote
-// opens a phrase: what its pieces did is undone, and the phrase, joined in
-// extra_, is cut at delimiters in its place.
-bool tSqlParser::CutInOneGo() {
-  const ByteKinds kinds(Blanks, Delimiters);
-  // Quote characters that are blanks or delimiters keep the passes apart.
-  if (kinds('"') != kQuote || kinds('\'') != kQuote) return false;
-  const char* const p = Source.data();
-  const std::size_t n = Source.size();
-  // A usual script has a token every four bytes or more; one that has more
-  // grows the list as it goes.
-  tokens_.reserve(n / 4 + 16);
-  // Only a script with a double quote can open a phrase; then the walk's
-  // state is saved before each token, to go back to.
-  const bool phrases = std::memchr(p, '"', n) != nullptr;
-  std::string upper;
-  struct Walk {
+// The walk: SplitTokens, JoinQuoted, SplitDelimiters, the removal of a
+// last ";", UpperKeywords, MergeOrderBy and SplitStatements in one go over
+// Source. Cutting at blanks and at delimiters goes together because a
+// delimiter cuts a token wherever it stands, inside quotes too, unless the
+// piece it would cut begins with a double quote; a piece that does is kept
+// whole up to the blank that ends its token. Each piece is upper-cased and
+// merged as it comes, from what came before (AddPiece). A token with a
+// single double quote opens a phrase: what its pieces did is undone, and
+// the phrase, joined in extra_, is cut at delimiters in its place
+// (JoinPhrase).
+struct tSqlParser::Walk {
+  Walk(const CharSet& blanks, const CharSet& delimiters, const std::string& source)
+      : kinds(blanks, delimiters), p(source.data()), n(source.size()) {}
+
+  // Held here, not referred to: the byte loops of CutInOneGo then find it
+  // at a fixed place in the frame, which tokenizer_bench shows is faster.
+  const ByteKinds kinds;
+  const char* const p;  // Source
+  const std::size_t n;
+  // What the pieces so far leave for the next one.
+  struct Pieces {
     bool after_order = false;  // the token before is ORDER
     bool merged = false;       // the first ORDER BY is one token
     bool open = false;         // the statement being read has a token
     bool semicolon = false;    // a ";" came before
     std::size_t first_begin = 0, last_end = 0, semicolon_end = 0;  // in Source
-  } walk, saved;
-  std::size_t saved_tokens = 0, saved_long = 0, saved_ends = 0, saved_spans = 0;
-  TokenRef saved_last = 0;  // the token before, which a BY may merge into
-  auto ref = [this](std::size_t at, std::size_t size, bool extra) {
-    // Parse made sure that `at` fits.
-    return size < kLongSize
-               ? (uint64_t{size} << kSizeShift) | (extra ? kInExtra : 0) | uint64_t{at}
-               : MakeRef(at, size, extra);
-  };
-  // Adds the piece `text`, which lies at `at` in Source or in extra_, and
-  // came from bytes [begin, end) of Source.
-  auto add = [&](auto in_extra, std::size_t at, std::size_t size, std::size_t begin,
-                 std::size_t end) {
-    constexpr bool extra = decltype(in_extra)::value;
-    const std::string_view text((extra ? extra_.data() : p) + at, size);
-    const char first = text[0];
-    const char lead = static_cast<char>(first | 0x20);
-    if (lead >= 'a' && lead <= 'z') {
-      // Only a piece that begins with a letter can be a keyword or merge
-      // into ORDER BY (one that begins with a comma is "," itself).
-      const int keyword = KeywordUpper(text, upper);
-      const std::string_view item = keyword >= 0 ? std::string_view(extra_).substr(
-                                                       static_cast<size_t>(keyword), size)
-                                                 : text;
-      if (walk.after_order && item == "BY") {
-        tokens_.back() = MakeRef(kOrderByAt, 8, true);
-        walk.last_end = end;
-        walk.after_order = false;
-        walk.merged = true;
-        return;
-      }
-      walk.after_order = !walk.merged && item == "ORDER";
-      tokens_.push_back(keyword >= 0 ? MakeRef(static_cast<size_t>(keyword), size, true)
-                                     : ref(at, size, extra));
-    } else {
-      walk.after_order = false;
-      tokens_.push_back(ref(at, size, extra));
-      if (size == 1 && first == ';') {
-        ends_.push_back(TokenCount() - 1);
-        if (walk.open) {
-          StatementSpans.push_back(
-              {ScriptBegin(walk.first_begin), ScriptEnd(walk.last_end)});
-        } else {
-          const std::size_t empty = walk.semicolon ? ScriptEnd(walk.semicolon_end) : 0;
-          StatementSpans.push_back({empty, empty});
-        }
-        walk.open = false;
-        walk.semicolon = true;
-        walk.semicolon_end = end;
-        return;
-      }
-    }
-    if (!walk.open) {
-      walk.first_begin = begin;
-      walk.open = true;
-    }
-    walk.last_end = end;
-  };
-  auto add_source = [&](std::size_t begin, std::size_t end) {
-    add(std::false_type{}, begin, end - begin, begin, end);
-  };
-  // A phrase: the token [token, i) and the ones after it up to one that
-  // holds a double quote, joined by single blanks in extra_ and cut at
-  // delimiters. Returns where the walk goes on, or more than n when the
-  // phrase is never closed: it is dropped with all its tokens, up to the
-  // end of the script.
+  } pieces;
+
+  // Where the token being cut began: the pieces and the sizes of what
+  // they add to.
+  struct Mark {
+    Pieces pieces;
+    std::size_t tokens = 0, long_sizes = 0, ends = 0, spans = 0;
+    TokenRef last = 0;  // the token before, which a BY may merge into
+  } mark;
+
+  std::string upper;        // KeywordUpper's scratch
   std::vector<Part> parts;  // of a phrase: offset in it, place in Source
-  auto join_phrase = [&](std::size_t token, std::size_t i) {
-    const std::size_t phrase_at = extra_.size();
-    parts.assign(1, {0, token});
-    extra_.append(p + token, i - token);
-    bool closed = false;
-    while (!closed) {
-      while (i < n && (kinds(p[i]) & kBlank)) ++i;
-      if (i == n) break;
-      const std::size_t begin = i;
-      i = BlankTokenEnd(p, n, i, kinds);
-      extra_ += ' ';
-      parts.push_back({extra_.size() - phrase_at, begin});
-      extra_.append(p + begin, i - begin);
-      closed = std::memchr(p + begin, '"', i - begin) != nullptr;
-    }
-    if (!closed) {
-      extra_.resize(phrase_at);
-      return n + 1;
-    }
-    // Where byte `offset` of the phrase lies in Source; a blank put
-    // between two tokens lies just after the first.
-    auto source_at = [&parts](std::size_t offset) {
-      auto after = std::upper_bound(
-          parts.begin(), parts.end(), offset,
-          [](std::size_t o, const Part& part) { return o < part.first; });
-      const Part& part = *std::prev(after);
-      return part.second + (offset - part.first);
-    };
-    const std::string_view phrase = std::string_view(extra_).substr(phrase_at);
-    ForEachDelimiterPiece(phrase, kinds, [&](std::string_view text) {
-      const auto offset = static_cast<std::size_t>(text.data() - phrase.data());
-      add(std::true_type{}, phrase_at + offset, text.size(), source_at(offset),
-          source_at(offset + text.size()));
-    });
-    return i;
-  };
+};
+
+bool tSqlParser::CutInOneGo() {
+  Walk walk(Blanks, Delimiters, Source);
+  const ByteKinds& kinds = walk.kinds;
+  // Quote characters that are blanks or delimiters keep the passes apart.
+  if (kinds('"') != kQuote || kinds('\'') != kQuote) return false;
+  const char* const p = walk.p;
+  const std::size_t n = walk.n;
+  // A usual script has a token every four bytes or more; one that has more
+  // grows the list as it goes.
+  tokens_.reserve(n / 4 + 16);
+  // Only a script with a double quote can open a phrase; then the walk is
+  // marked before each token, to go back to.
+  const bool phrases = std::memchr(p, '"', n) != nullptr;
   std::size_t i = 0;
   for (;;) {
     while (i < n && (kinds(p[i]) & kBlank)) ++i;
     if (i == n) break;
-    // A token: up to a blank outside quotes, or to the end of the text.
+    // A token: up to a blank outside quotes, or to the end of the text,
+    // cut at each delimiter that stands outside a piece beginning with a
+    // double quote, quotes or not.
     const std::size_t token = i;
-    if (phrases) {
-      saved = walk;
-      saved_tokens = tokens_.size();
-      if (saved_tokens > 0) saved_last = tokens_.back();
-      saved_long = long_sizes_.size();
-      saved_ends = ends_.size();
-      saved_spans = StatementSpans.size();
-    }
+    if (phrases) MarkToken(walk);
     std::size_t piece = i;
     int double_quotes = 0;
     char quote = 0;
@@ -525,48 +453,171 @@ bool tSqlParser::CutInOneGo() {
       } else if ((kind & kBlank) && quote == 0) {
         break;
       } else {  // a delimiter that cuts
-        if (i > piece) add_source(piece, i);
-        add_source(i, i + 1);
+        if (i > piece) AddSourcePiece(walk, piece, i);
+        AddSourcePiece(walk, i, i + 1);
         piece = i + 1;
         if (piece < n && p[piece] == '"') cut = false;
       }
       ++i;
       stop = (quote == 0 ? kBlank : 0) | kQuote | (cut ? kDelimiter : 0);
     }
-    if (i > piece) add_source(piece, i);
+    if (i > piece) AddSourcePiece(walk, piece, i);
     if (i == n && quote != 0) open_quote_ = ScriptBegin(quote_at);
     if (double_quotes != 1) continue;
 
-    // What the pieces of this token did is undone: it opens a phrase.
-    walk = saved;
-    tokens_.resize(saved_tokens);
-    if (saved_tokens > 0) tokens_.back() = saved_last;
-    long_sizes_.resize(saved_long);
-    ends_.resize(saved_ends);
-    StatementSpans.resize(saved_spans);
-    i = join_phrase(token, i);
-    if (i > n) {  // never closed
+    // The token opens a phrase: what its pieces did is undone.
+    BackToMark(walk);
+    i = JoinPhrase(walk, token, i);
+    if (i == std::string::npos) {  // never closed
       const void* at = std::memchr(p + token, '"', n - token);
       open_quote_ = ScriptBegin(at ? size_t(static_cast<const char*>(at) - p) : token);
       break;
     }
   }
-  // A script usually ends with ";"; without this the last statement would
-  // be followed by an empty one. Only one is taken away; a script of just
-  // ";" has no statement.
+  EndWalk(walk);
+  return true;
+}
+
+void tSqlParser::MarkToken(Walk& walk) const {
+  Walk::Mark& mark = walk.mark;
+  mark.pieces = walk.pieces;
+  mark.tokens = tokens_.size();
+  if (mark.tokens > 0) mark.last = tokens_.back();
+  mark.long_sizes = long_sizes_.size();
+  mark.ends = ends_.size();
+  mark.spans = StatementSpans.size();
+}
+
+// Undoes what the pieces of the token since MarkToken did.
+void tSqlParser::BackToMark(Walk& walk) {
+  const Walk::Mark& mark = walk.mark;
+  walk.pieces = mark.pieces;
+  tokens_.resize(mark.tokens);
+  if (mark.tokens > 0) tokens_.back() = mark.last;
+  long_sizes_.resize(mark.long_sizes);
+  ends_.resize(mark.ends);
+  StatementSpans.resize(mark.spans);
+}
+
+// A piece of the token being cut: bytes [begin, end) of Source.
+inline void tSqlParser::AddSourcePiece(Walk& walk, std::size_t begin, std::size_t end) {
+  AddPiece<false>(walk, begin, end - begin, begin, end);
+}
+
+// A phrase: the token [token, i) and the ones after it up to one that
+// holds a double quote, joined by single blanks in extra_ and cut at
+// delimiters. Returns where the walk goes on, or npos when the phrase is
+// never closed: it is dropped with all its tokens, up to the end of the
+// script.
+std::size_t tSqlParser::JoinPhrase(Walk& walk, std::size_t token, std::size_t i) {
+  const ByteKinds& kinds = walk.kinds;
+  const char* const p = walk.p;
+  const std::size_t n = walk.n;
+  std::vector<Part>& parts = walk.parts;
+  const std::size_t phrase_at = extra_.size();
+  parts.assign(1, {0, token});
+  extra_.append(p + token, i - token);
+  bool closed = false;
+  while (!closed) {
+    while (i < n && (kinds(p[i]) & kBlank)) ++i;
+    if (i == n) break;
+    const std::size_t begin = i;
+    i = BlankTokenEnd(p, n, i, kinds);
+    extra_ += ' ';
+    parts.push_back({extra_.size() - phrase_at, begin});
+    extra_.append(p + begin, i - begin);
+    closed = std::memchr(p + begin, '"', i - begin) != nullptr;
+  }
+  if (!closed) {
+    extra_.resize(phrase_at);
+    return std::string::npos;
+  }
+  const std::string_view phrase = std::string_view(extra_).substr(phrase_at);
+  ForEachDelimiterPiece(phrase, kinds, [&](std::string_view text) {
+    const auto offset = static_cast<std::size_t>(text.data() - phrase.data());
+    AddPiece<true>(walk, phrase_at + offset, text.size(), PartsOffset(parts, offset),
+                   PartsOffset(parts, offset + text.size()));
+  });
+  return i;
+}
+
+// Adds the piece that lies at `at` in extra_ (kInExtraText) or in Source
+// and came from bytes [begin, end) of Source: upper-cased when it is a
+// piece of the keyword list, merged into the first ORDER BY, or, when it
+// is ";", ending a statement.
+template <bool kInExtraText>
+void tSqlParser::AddPiece(Walk& walk, std::size_t at, std::size_t size, std::size_t begin,
+                          std::size_t end) {
+  Walk::Pieces& pieces = walk.pieces;
+  const std::string_view text((kInExtraText ? extra_.data() : walk.p) + at, size);
+  const char first = text[0];
+  const char lead = static_cast<char>(first | 0x20);
+  if (lead >= 'a' && lead <= 'z') {
+    // Only a piece that begins with a letter can be a keyword or merge
+    // into ORDER BY (one that begins with a comma is "," itself).
+    const int keyword = KeywordUpper(text, walk.upper);
+    const std::string_view item =
+        keyword >= 0 ? std::string_view(extra_).substr(static_cast<size_t>(keyword), size)
+                     : text;
+    if (pieces.after_order && item == "BY") {
+      tokens_.back() = MakeRef(kOrderByAt, 8, true);
+      pieces.last_end = end;
+      pieces.after_order = false;
+      pieces.merged = true;
+      return;
+    }
+    pieces.after_order = !pieces.merged && item == "ORDER";
+    tokens_.push_back(keyword >= 0 ? MakeRef(static_cast<size_t>(keyword), size, true)
+                                   : WalkRef(at, size, kInExtraText));
+  } else {
+    pieces.after_order = false;
+    tokens_.push_back(WalkRef(at, size, kInExtraText));
+    if (size == 1 && first == ';') {
+      EndStatement(walk, end);
+      return;
+    }
+  }
+  if (!pieces.open) {
+    pieces.first_begin = begin;
+    pieces.open = true;
+  }
+  pieces.last_end = end;
+}
+
+// A ";" just added, ending at `end` in Source, ends the statement before it.
+inline void tSqlParser::EndStatement(Walk& walk, std::size_t end) {
+  Walk::Pieces& pieces = walk.pieces;
+  ends_.push_back(TokenCount() - 1);
+  if (pieces.open) {
+    StatementSpans.push_back(
+        {ScriptBegin(pieces.first_begin), ScriptEnd(pieces.last_end)});
+  } else {
+    const std::size_t empty = pieces.semicolon ? ScriptEnd(pieces.semicolon_end) : 0;
+    StatementSpans.push_back({empty, empty});
+  }
+  pieces.open = false;
+  pieces.semicolon = true;
+  pieces.semicolon_end = end;
+}
+
+// A script usually ends with ";"; without this the last statement would
+// be followed by an empty one. Only one is taken away; a script of just
+// ";" has no statement.
+void tSqlParser::EndWalk(const Walk& walk) {
+  const Walk::Pieces& pieces = walk.pieces;
   if (!tokens_.empty() && !ends_.empty() && ends_.back() == TokenCount() - 1) {
     tokens_.pop_back();
     ends_.pop_back();
     if (tokens_.empty()) StatementSpans.clear();
   } else if (!tokens_.empty()) {
-    if (walk.open) {
-      StatementSpans.push_back({ScriptBegin(walk.first_begin), ScriptEnd(walk.last_end)});
+    if (pieces.open) {
+      StatementSpans.push_back(
+          {ScriptBegin(pieces.first_begin), ScriptEnd(pieces.last_end)});
     } else {
-      const std::size_t at = ScriptEnd(walk.semicolon_end);
+      const std::size_t at = ScriptEnd(pieces.semicolon_end);
       StatementSpans.push_back({at, at});
     }
   }
-  return true;
 }
 
 // "#" starts a comment that runs up to and including the next line feed.

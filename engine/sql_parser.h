@@ -3,6 +3,35 @@
 // blanks, quotes, operator characters, "#" comments, keyword upper-casing
 // and the merged "ORDER BY" token. JoinCommaLists and StripParens reshape
 // one statement's tokens for the executors that read lists by position.
+//
+// The token rules are written out in four places, each for its own use;
+// a change to the rules is a change to all four:
+//
+// - The passes, StripComments to SplitStatements (below): the rules one
+//   at a time, as the dialect states them.
+// - The walk, CutInOneGo and the private members after it
+//   (sql_parser.cc): every pass after StripComments in one go over the
+//   text, straight into the tokens. Parse takes it unless a quote
+//   character is in Blanks or in Delimiters.
+// - ClassifySql (engine/sql_classify.cc): the editor's colours, its own
+//   walk by the same rules up to UpperKeywords, on the default sets.
+// - The fuzz model (fuzz/tokenizer_model.cc): every pass the slow,
+//   literal way, on the default sets spelt out anew.
+//
+// The parser and the classifier share kKeywordList, DefaultBlanks and
+// DefaultDelimiters; the model shares the keyword list only. What holds
+// them equal:
+//
+// - tokenizer_fuzz (fuzz/tokenizer_fuzz.cc): Parse against the model, and
+//   JoinCommaLists and StripParens against theirs, on every input.
+// - SqlParserParse.PassesOneByOneGiveTheWalksTokens: the passes against
+//   the walk (tests/engine/sql_parser_test.cc).
+// - SqlParserSplitDelimiters.*: SplitDelimiters against its definition,
+//   one cut per token and pass, repeated (same file).
+// - SqlParserParse.AQuoteThatIsADelimiterTakesThePassesOneByOne: Parse
+//   taking the passes (same file).
+// - SqlClassifyTest.FindsTheTokenizersTokensOnRandomScripts: ClassifySql
+//   against Parse (tests/engine/sql_classify_test.cc).
 #pragma once
 
 #include <cstddef>
@@ -94,7 +123,13 @@ class tSqlParser : public StringList {
 
   // The passes of Parse, in their order. All but StripComments work on
   // the items; SplitStatements then takes the items over as the script's
-  // tokens, which leaves the items empty.
+  // tokens, which leaves the items empty. Parse always runs StripComments,
+  // and the others one by one only when '"' or '\'' is in Blanks or in
+  // Delimiters, which the defaults never hold and nothing in the program
+  // sets them to (tests do); otherwise the walk does their work. Called
+  // on their own (tests call SplitDelimiters) they work on the items as
+  // they stand and, for SplitTokens, on the last script Parse was given,
+  // its comments taken out.
   void StripComments();
   void SplitTokens();
   void JoinQuoted();
@@ -135,13 +170,31 @@ class tSqlParser : public StringList {
   };
   // A token inside a joined item: its offset in the item, its place in Source.
   using Part = std::pair<std::size_t, std::size_t>;
-
-  // Every pass from SplitTokens to SplitStatements in one walk over
-  // Source. Returns false, with no tokens kept, when a quote character is
-  // a blank or a delimiter: the passes then no longer go together.
-  bool CutInOneGo();
+  // Where byte `offset` of an item joined from `parts` lies in Source.
+  static std::size_t PartsOffset(const std::vector<Part>& parts, std::size_t offset);
   // Where byte `offset` of item `origin` lies in Source.
   std::size_t SourceOffset(const ItemOrigin& origin, std::size_t offset) const;
+
+  // The walk: every pass from SplitTokens to SplitStatements in one go
+  // over Source. Returns false, with no tokens kept, when a quote
+  // character is a blank or a delimiter: the passes then no longer go
+  // together. Its state is a Walk; the members below are its steps.
+  struct Walk;
+  bool CutInOneGo();
+  // Before a token that may open a phrase, and back to it when it does.
+  void MarkToken(Walk& walk) const;
+  void BackToMark(Walk& walk);
+  // Joins the phrase the token [token, end) opens; npos when it never closes.
+  std::size_t JoinPhrase(Walk& walk, std::size_t token, std::size_t end);
+  // One piece of a token becomes a token (or merges into ORDER BY).
+  void AddSourcePiece(Walk& walk, std::size_t begin, std::size_t end);
+  template <bool kInExtraText>
+  void AddPiece(Walk& walk, std::size_t at, std::size_t size, std::size_t begin,
+                std::size_t end);
+  void EndStatement(Walk& walk, std::size_t end);
+  void EndWalk(const Walk& walk);
+  // MakeRef without the checks the walk needs none of.
+  TokenRef WalkRef(std::size_t at, std::size_t size, bool extra);
   // Where a token beginning (ending) at `source_offset` in Source lies in
   // the script: a comment taken out right there lies before the token's
   // first byte and after its last.

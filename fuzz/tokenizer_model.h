@@ -2,6 +2,8 @@
 // against: every pass written the slow, literal way (one list per pass,
 // SplitDelimiters cutting once per token and repeated until nothing is
 // cut), sharing no code with the engine's tokenizer but the keyword list.
+// engine/sql_parser.h lists the other places the token rules are written
+// out in.
 #pragma once
 
 #include <string>

@@ -127,7 +127,6 @@ class TDataSet : public TComponent {
   // nothing when not active.
   void Close();
   bool Active() const { return active_; }
-  void SetActive(bool active) { active ? Open() : Close(); }
 
   // ---- Fields -------------------------------------------------------------
 

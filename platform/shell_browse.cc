@@ -17,10 +17,6 @@ bool Shell::GetPathFromIDList(const TItemIdList* item, std::string& path) {
   return !path.empty();
 }
 
-Shell* CurrentShell() {
-  return Installed();
-}
-
 Shell* SetShell(Shell* shell) {
   Shell* previous = Installed();
   Installed() = shell;

@@ -79,9 +79,8 @@ class Shell {
   virtual bool GetPathFromIDList(const TItemIdList* item, std::string& path);
 };
 
-// The installed implementation (nullptr when none), and its replacement;
+// Installs `shell` (nullptr for none) in place of the current one and
 // returns the one replaced. The shell is not owned.
-Shell* CurrentShell();
 Shell* SetShell(Shell* shell);
 
 // Installs `shell` for its own lifetime, putting back the earlier one.

@@ -71,35 +71,4 @@ inline const char* FindByte(const char* p, const char* end, char c) {
   return nullptr;
 }
 
-// Whether `text`, upper-cased, begins with `upper`, which must already be
-// in upper case.
-inline bool StartsWithUpper(std::string_view text, std::string_view upper) {
-  if (upper.size() > text.size()) return false;
-  for (size_t i = 0; i < upper.size(); ++i)
-    if (UpCaseChar(text[i]) != upper[i]) return false;
-  return true;
-}
-
-// Whether `text`, upper-cased, contains `upper`, which must already be in
-// upper case. No copy is made: table files are classified line by line.
-inline bool ContainsUpper(std::string_view text, std::string_view upper) {
-  if (upper.empty()) return true;
-  if (upper.size() > text.size()) return false;
-  const char first = upper[0];
-  const char* const end = text.data() + text.size();
-  const char* const last = end - upper.size();
-  const std::string_view tail = upper.substr(1);
-  if (first < 'A' || first > 'Z') {
-    // Upper-casing leaves the first byte as it is: look for it as it is.
-    for (const char* p = text.data(); (p = FindByte(p, last + 1, first)) != nullptr; ++p)
-      if (StartsWithUpper(std::string_view(p + 1, tail.size()), tail)) return true;
-    return false;
-  }
-  for (const char* p = text.data(); p <= last; ++p)
-    if (UpCaseChar(*p) == first &&
-        StartsWithUpper(std::string_view(p + 1, tail.size()), tail))
-      return true;
-  return false;
-}
-
 }  // namespace qv

@@ -122,34 +122,11 @@ class LineEditor : public LineSource {
   History* history_ = nullptr;
 };
 
-class PlainLines : public LineSource {
- public:
-  explicit PlainLines(std::FILE* in) : in_(in) {}
-
-  std::optional<std::string> ReadLine(const std::string&, bool& interrupted) override {
-    interrupted = false;
-    std::string line;
-    int c;
-    while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (c == EOF && line.empty()) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-  void AddHistory(const std::string&) override {}
-
- private:
-  std::FILE* in_;
-};
-
 }  // namespace
 
 std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
                                            const std::string& history_file) {
   return std::make_unique<LineEditor>(in, out, history_file);
-}
-
-std::unique_ptr<LineSource> MakePlainLines(std::FILE* in) {
-  return std::make_unique<PlainLines>(in);
 }
 
 std::string HistoryFile() {

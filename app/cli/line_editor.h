@@ -1,6 +1,5 @@
-// Where the shell gets its lines: a line editor with history on a
-// terminal, or plain lines from a stream (for tests, and whenever there is
-// no terminal to edit on).
+// Where the shell gets its lines: a line editor with history on the
+// terminal.
 #pragma once
 
 #include <cstdio>
@@ -27,9 +26,6 @@ class LineSource {
 // when missing); empty keeps none.
 std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
                                            const std::string& history_file);
-
-// Lines read from `in` as they come; no prompt, no history.
-std::unique_ptr<LineSource> MakePlainLines(std::FILE* in);
 
 // The shell's history file: $XDG_STATE_HOME/quorvane/history, or
 // ~/.local/state/quorvane/history when XDG_STATE_HOME is not set (or not

@@ -20,7 +20,6 @@ class TDBGrid : public QTableView {
  public:
   explicit TDBGrid(QWidget* parent = nullptr);
 
-  TDataSource* DataSource() const { return source_; }
   // Shows `source` (not owned; nullptr shows nothing).
   void SetDataSource(TDataSource* source);
 

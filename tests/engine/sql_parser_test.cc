@@ -247,6 +247,49 @@ TEST(SqlParserParse, AQuoteThatIsADelimiterTakesThePassesOneByOne) {
   EXPECT_EQ(parser.Count(), 0);
 }
 
+// Parse with the default sets takes its one walk; the passes run by hand
+// on the text it left (its comments taken out), in Parse's order, must
+// give the same tokens and statements. Scripts with quotes of both kinds,
+// phrases open and closed, ";", ORDER BY and keyword pieces.
+TEST(SqlParserParse, PassesOneByOneGiveTheWalksTokens) {
+  std::vector<std::string> scripts = {
+      "SELECT name, city FROM person WHERE city = 'Rome' ORDER BY name;",
+      "select x from a order by x; select y from b order by y;;",
+      "INSERT INTO person VALUES ('Smith, John', 'a;b', \"a;b\")",
+      "SELECT 'x\"y'   a;b \t \"z\" ; SELECT \"New York\",x",
+      "SELECT 1 # ;\nFROM t; DROP TABLE \"abc FROM t",
+      "x=\"a,b\"\"c d\" ORDER\nBY ;",
+  };
+  // Every script up to five characters over quotes, blanks, cuts and a
+  // keyword piece.
+  const std::string alphabet = "y\"' ;,(";
+  std::vector<std::string> shorter{""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const auto& s : shorter)
+      for (char c : alphabet) longer.push_back(s + c);
+    shorter = longer;
+    scripts.insert(scripts.end(), shorter.begin(), shorter.end());
+  }
+  for (const std::string& script : scripts) {
+    tSqlParser parser;
+    parser.Parse(script);
+    const Tokens walked = ScriptTokens(parser);
+    const std::vector<Tokens> statements = StatementsOf(parser);
+    parser.SplitTokens();
+    parser.JoinQuoted();
+    while (parser.SplitDelimiters()) {
+    }
+    if (parser.Count() > 0 && parser.Get(parser.Count() - 1) == ";")
+      parser.Delete(parser.Count() - 1);
+    parser.UpperKeywords();
+    parser.MergeOrderBy();
+    parser.SplitStatements();
+    ASSERT_EQ(ScriptTokens(parser), walked) << "script: " << script;
+    ASSERT_EQ(StatementsOf(parser), statements) << "script: " << script;
+  }
+}
+
 // ---- Reshaping for the executors ------------------------------------------
 
 TEST(SqlParserReshape, WorkedStatementsAsTheExecutorsSeeThem) {
