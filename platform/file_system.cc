@@ -231,9 +231,15 @@ std::string LinkScratchFile(const std::string& from, const std::string& folder,
 int RemoveScratchFiles(const std::string& folder, const std::string& stem) {
   int removed = 0;
   try {
-    for (const std::string& name : ListFolder(folder))
-      if (IsScratchName(name, stem) && fault::Unlink((folder + name).c_str()) == 0)
-        ++removed;
+    for (const std::string& name : ListFolder(folder)) {
+      if (!IsScratchName(name, stem)) continue;
+      // A run leaves only files: anything else of the shape (a symbolic
+      // link, say) was put there by another program and stays.
+      const std::string path = folder + name;
+      struct stat st;
+      if (fault::LStat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (fault::Unlink(path.c_str()) == 0) ++removed;
+    }
   } catch (const InOutError&) {
     // A folder that cannot be listed keeps them for a later change.
   }

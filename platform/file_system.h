@@ -82,7 +82,8 @@ std::string LinkScratchFile(const std::string& from, const std::string& folder,
                             const std::string& stem);
 // Removes the scratch files of `stem` from `folder`: the entries of the
 // shape CreateScratchFile and LinkScratchFile give, their stem compared
-// with a-z case ignored. Only call it while no other run can be using
+// with a-z case ignored, that are files (what else has the shape was
+// put there by another program). Only call it while no other run can be using
 // them (under the folder's lock). Returns how many went; failures are
 // passed over.
 int RemoveScratchFiles(const std::string& folder, const std::string& stem);
