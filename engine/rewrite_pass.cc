@@ -21,7 +21,11 @@
 // of the last rename leaves the backup made, a second name of the table it
 // did not replace. Since the table is replaced by a new file, a backup
 // that shares the old file keeps the old bytes. Scratch files have hidden
-// names (engine/table_files.h), which no table lookup ever matches.
+// names (engine/table_files.h), which no table lookup ever matches. Both
+// are read and written through the descriptors that made or opened them,
+// and each name is looked at right before its rename (platform/
+// scratch_file.h): one another program has swapped fails the pass, the
+// table and the old backup untouched.
 //
 // Only a regular file is a table (a symbolic link to one is followed when
 // reading): a FIFO, device, socket or folder of the table's name is
