@@ -99,7 +99,6 @@ void TStrGrid::ExecCreate() {
     return;
   }
   const std::string path = DataBasePath + TableFile;
-  std::string scratch;
   try {
     const std::string existing = FindExistingTableFile(DataBasePath, TableFile);
     if (!existing.empty()) {
@@ -111,16 +110,15 @@ void TStrGrid::ExecCreate() {
     }
     // Written whole under a scratch name, then given its name in one step
     // that never replaces an entry (see new_table_file.h).
-    scratch = WriteScratchTable(DataBasePath, TableFile, [this](TextWriter& file) {
-      ParseColumnDefinitions();
-      file.WriteLine(BuildHeaderLine());
-    });
-    if (!RenameNoReplace(scratch, path))
+    ScratchFile scratch =
+        WriteScratchTable(DataBasePath, TableFile, [this](TextWriter& file) {
+          ParseColumnDefinitions();
+          file.WriteLine(BuildHeaderLine());
+        });
+    if (!scratch.MoveNoReplace(path))
       throw InOutError("Cannot create " + path + ": " + std::strerror(errno));
-    scratch.clear();
     SyncChangedFolder();
   } catch (const std::exception& e) {
-    if (!scratch.empty()) DeleteFile(scratch);
     log.LogError(msg::kFindingTable, e.what());
   }
   FinishStatement();

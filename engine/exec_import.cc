@@ -258,32 +258,29 @@ void TableImport::AppendToTable() {
 // so that Undo leaves the table as CREATE TABLE made it.
 bool TableImport::CreateTable(ImportRows& rows) {
   const std::string path = folder_ + file_;
-  std::string scratch, empty;
-  try {
-    scratch = WriteScratchTable(folder_, file_, [&](TextWriter& file) {
-      if (Streams()) {
-        file.WriteLine(HeaderLine(-1));
-        MakeBlocks(rows, &file);
-      } else {
-        MakeBlocks(rows, nullptr);
-        file.WriteLine(HeaderLine(new_last_id_));
-        WriteBlocks(file);
-      }
-    });
-    empty = WriteScratchTable(folder_, file_,
-                              [&](TextWriter& file) { file.WriteLine(HeaderLine(-1)); });
-    CheckCancel();
-    if (!RenameNoReplace(scratch, path)) throw InOutError("Cannot create " + path);
-    scratch.clear();
-  } catch (...) {
-    if (!scratch.empty()) DeleteFile(scratch);
-    if (!empty.empty()) DeleteFile(empty);
-    throw;
-  }
+  ScratchFile scratch = WriteScratchTable(folder_, file_, [&](TextWriter& file) {
+    if (Streams()) {
+      file.WriteLine(HeaderLine(-1));
+      MakeBlocks(rows, &file);
+    } else {
+      MakeBlocks(rows, nullptr);
+      file.WriteLine(HeaderLine(new_last_id_));
+      WriteBlocks(file);
+    }
+  });
+  ScratchFile empty = WriteScratchTable(
+      folder_, file_, [&](TextWriter& file) { file.WriteLine(HeaderLine(-1)); });
+  CheckCancel();
+  if (!scratch.MoveNoReplace(path)) throw InOutError("Cannot create " + path);
   // The table is in place. Should its backup fail, the import stands,
   // and Undo offers nothing.
-  const bool backup = RenameFile(empty, BackupFileName(path));
-  if (!backup) DeleteFile(empty);
+  bool backup = false;
+  try {
+    backup = empty.MoveTo(BackupFileName(path));
+  } catch (const InOutError&) {
+    // Another program put something at the empty table's name: the backup
+    // is not made, and what stands there is left alone.
+  }
   SyncFolder(folder_);
   return backup;
 }

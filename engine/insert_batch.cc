@@ -46,6 +46,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/folder_lock.h"
+#include "platform/scratch_file.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 
@@ -191,11 +192,10 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     // with the body of the table between header and records. Scratch
     // files a killed run left go first, as before any change.
     RemoveScratchFiles(DataBasePath, table_file);
-    ScratchGuard scratch_table, scratch_backup;
-    scratch_table.path = CreateScratchFile(DataBasePath, table_file, 0600);
-    TextWriter new_table(scratch_table.path);
-    scratch_backup.path = CreateScratchFile(DataBasePath, table_file, 0600);
-    TextWriter new_backup(scratch_backup.path);
+    ScratchFile scratch_table = ScratchFile::Create(DataBasePath, table_file, 0600);
+    TextWriter new_table(scratch_table.Descriptor(), scratch_table.Path());
+    ScratchFile scratch_backup = ScratchFile::Create(DataBasePath, table_file, 0600);
+    TextWriter new_backup(scratch_backup.Descriptor(), scratch_backup.Path());
     new_table.WriteLine(kPrologLine);
     new_backup.WriteLine(kPrologLine);
     new_table.WriteLine(header_last);
@@ -224,20 +224,20 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     new_table.Close();
     new_backup.Sync();
     new_backup.Close();
-    if (!ApplyAccess(scratch_table.path, access) ||
-        !ApplyAccess(scratch_backup.path, access))
-      return 0;
+    scratch_table.SetAccess(access);
+    scratch_backup.SetAccess(access);
     // Both files are whole and on disk: only now does the old backup go,
     // so a batch that fails or is stopped before leaves it as it was. The
     // backup first, as in a single pass: until the table follows, the
     // table is the old one, and the first pass of a run one by one makes
     // the backup anew.
+    // Neither goes when another program has put something else in the
+    // place of the new table.
     CheckCancel();
+    scratch_table.Check();
     const std::string backup = BackupFileName(table);
-    if (!RenameFile(scratch_backup.path, backup)) return 0;
-    scratch_backup.path.clear();
-    if (!RenameFile(scratch_table.path, table)) return 0;
-    scratch_table.path.clear();
+    if (!scratch_backup.MoveTo(backup)) return 0;
+    if (!scratch_table.MoveTo(table)) return 0;
     // Each statement's own pass would have found the folder failing too.
     if (!SyncFolder(DataBasePath)) unsynced = UnsyncedFolder(table_file, errno);
     // What the batch left, taken under its lock, as each pass takes it.

@@ -9,16 +9,17 @@
 #include <functional>
 #include <string>
 
+#include "platform/scratch_file.h"
 #include "platform/text_file.h"
 
 namespace qv {
 
 // Writes the prolog line, what `body` writes (the header line and any
 // record blocks) and the closing line into a new scratch file of `folder`
-// for `table_file`, and puts it on disk. Returns the scratch file's path.
-// On failure, `body`'s included, no scratch file is left and the error
-// propagates.
-std::string WriteScratchTable(const std::string& folder, const std::string& table_file,
+// for `table_file`, through the descriptor that created it, and puts it on
+// disk. Returns the scratch file, to be moved into place. On failure,
+// `body`'s included, no scratch file is left and the error propagates.
+ScratchFile WriteScratchTable(const std::string& folder, const std::string& table_file,
                               const std::function<void(TextWriter&)>& body);
 
 }  // namespace qv

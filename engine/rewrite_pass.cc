@@ -21,7 +21,11 @@
 // of the last rename leaves the backup made, a second name of the table it
 // did not replace. Since the table is replaced by a new file, a backup
 // that shares the old file keeps the old bytes. Scratch files have hidden
-// names (engine/table_files.h), which no table lookup ever matches.
+// names (engine/table_files.h), which no table lookup ever matches. Both
+// are read and written through the descriptors that made or opened them,
+// and each name is looked at right before its rename (platform/
+// scratch_file.h): one another program has swapped fails the pass, the
+// table and the old backup untouched.
 //
 // Only a regular file is a table (a symbolic link to one is followed when
 // reading): a FIFO, device, socket or folder of the table's name is
@@ -43,6 +47,8 @@
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/scratch_file.h"
+#include "platform/text_file.h"
 
 namespace qv {
 
@@ -77,29 +83,28 @@ std::string SystemReason() {
 }
 
 // Makes a scratch file beside the table holding it as it is (a second
-// name of it, or a copy), which becomes the backup once the change is
-// made; the table file and the old backup are not touched. Returns its
-// path, or the empty text, no file left and `reason` saying why.
-std::string MakeBackupScratch(const std::string& folder, const std::string& table_file,
-                              const FileAccess& access, std::string& reason) {
+// name of it, or a copy), open for reading, which becomes the backup once
+// the change is made; the table file and the old backup are not touched.
+// `table_id` is the table's file as it was examined. Holds nothing, no
+// file left and `reason` saying why, when it cannot be made.
+ScratchFile MakeBackupScratch(const std::string& folder, const std::string& table_file,
+                              const FileAccess& access, const FileIdentity& table_id,
+                              std::string& reason) {
   const std::string table = folder + table_file;
-  std::string scratch = LinkScratchFile(table, folder, table_file);
-  if (!scratch.empty()) return scratch;
-  if (!LinksUnsupported(errno)) {
-    reason = "cannot make the backup of " + table + ": " + SystemReason();
-    return "";
-  }
   try {
-    scratch = CreateScratchFile(folder, table_file, 0600);
-    CopyFile(table, scratch);
-    if (!ApplyAccess(scratch, access))
-      throw InOutError("Cannot set the mode of " + scratch);
+    ScratchFile scratch = ScratchFile::Link(table, table_id, folder, table_file);
+    if (scratch.Held()) return scratch;
+    if (!LinksUnsupported(errno)) {
+      reason = "cannot make the backup of " + table + ": " + SystemReason();
+      return {};
+    }
+    scratch = ScratchFile::Copy(table, table_id, folder, table_file);
+    scratch.SetAccess(access);
+    return scratch;
   } catch (const std::exception& e) {
     reason = e.what();
-    if (!scratch.empty()) DeleteFile(scratch);
-    return "";
+    return {};
   }
-  return scratch;
 }
 
 }  // namespace
@@ -108,7 +113,9 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
                            const std::function<void()>& finish) {
   const std::string table = DataBasePath + TableFile;
   FileAccess access;
-  const FileKind kind = TableFile.empty() ? FileKind::kMissing : KindOf(table, &access);
+  FileIdentity table_id;
+  const FileKind kind =
+      TableFile.empty() ? FileKind::kMissing : KindOf(table, &access, &table_id);
   if (kind == FileKind::kOther) {
     CurrentLog().LogError(msg::kFindingTable, "the table file is not a regular file");
     return false;
@@ -118,19 +125,20 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
     return false;
   }
   std::string reason = "cannot examine " + table + ": " + SystemReason();
-  ScratchGuard backup_scratch;
+  ScratchFile backup_scratch;
   if (kind == FileKind::kRegular)
-    backup_scratch.path = MakeBackupScratch(DataBasePath, TableFile, access, reason);
-  if (backup_scratch.path.empty()) {
+    backup_scratch = MakeBackupScratch(DataBasePath, TableFile, access, table_id, reason);
+  if (!backup_scratch.Held()) {
     CurrentLog().LogError(msg::kFindingTable, reason);
     return false;
   }
   const std::string backup = BackupFileName(table);
-  ScratchGuard table_scratch;
   try {
-    TextReader source(backup_scratch.path);
-    table_scratch.path = CreateScratchFile(DataBasePath, TableFile, 0600);
-    TextWriter target(table_scratch.path);
+    // Both files are read and written through the descriptors that made
+    // them, never again by name.
+    TextReader source(backup_scratch.Descriptor(), backup_scratch.Path());
+    ScratchFile table_scratch = ScratchFile::Create(DataBasePath, TableFile, 0600);
+    TextWriter target(table_scratch.Descriptor(), table_scratch.Path());
     // Lines the handler leaves alone are kept in the reader's buffer and
     // copied in stretches, not one by one; anything the handler writes
     // comes after the lines kept before it.
@@ -144,22 +152,21 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
     source.Close();
     target.Sync();
     target.Close();
-    if (!ApplyAccess(table_scratch.path, access))
-      throw InOutError("Cannot set the mode of " + table_scratch.path);
+    table_scratch.SetAccess(access);
     // A stop asked for while the new table went to disk still changes
-    // nothing: the renames have not begun.
+    // nothing: the renames have not begun. Nor does a new table that
+    // another program has put something else in the place of.
     CheckCancel();
+    table_scratch.Check();
     // The backup first: until the table follows, the old table is there
     // under both names. (When the old backup already is a second name of
     // the table, the scratch name just goes.)
-    if (!RenameFile(backup_scratch.path, backup))
+    if (!backup_scratch.MoveTo(backup))
       throw InOutError("Cannot put the backup " + backup +
                        " in place: " + SystemReason());
-    backup_scratch.path.clear();
     BackupFile = BackupFileName(TableFile);
-    if (!RenameFile(table_scratch.path, table))
+    if (!table_scratch.MoveTo(table))
       throw InOutError("Cannot replace " + table + ": " + SystemReason());
-    table_scratch.path.clear();
   } catch (const std::exception& e) {
     CurrentLog().LogError(msg::kFindingTable, e.what());
     return false;

@@ -196,13 +196,15 @@ inline int FStat(int fd, struct stat* st) {
   if (FailNow(Op::kStat)) return -1;
   return ::fstat(fd, st);
 }
-inline int Chmod(const char* path, mode_t mode) {
+// A change of mode or group through a descriptor: the file changed is the
+// one it names, whatever stands at its path by then.
+inline int FChmod(int fd, mode_t mode) {
   if (FailNow(Op::kAttributes)) return -1;
-  return ::chmod(path, mode);
+  return ::fchmod(fd, mode);
 }
-inline int Chown(const char* path, uid_t owner, gid_t group) {
+inline int FChown(int fd, uid_t owner, gid_t group) {
   if (FailNow(Op::kAttributes)) return -1;
-  return ::chown(path, owner, group);
+  return ::fchown(fd, owner, group);
 }
 // flock(2); EWOULDBLOCK with LOCK_NB while another holds the lock.
 inline int Flock(int fd, int operation) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
+#include "platform/scratch_file.h"
 
 namespace qv {
 namespace {
@@ -34,31 +36,35 @@ void ReplaceFile(const std::string& path, const std::function<void(TextWriter&)>
       slash == std::string::npos ? "./" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
 
-  std::string scratch;
+  ScratchFile scratch;
   try {
-    scratch = CreateScratchFile(folder, name);
     // The new file gets the old one's permission bits; a file that is
     // there but cannot be examined is not replaced with other bits.
+    std::optional<unsigned> mode;
     struct stat old;
     errno = 0;
     if (fault::Stat(target.c_str(), &old) == 0) {
-      if (S_ISREG(old.st_mode)) ::chmod(scratch.c_str(), old.st_mode & 07777);
+      if (S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
     } else if (errno != ENOENT) {
       throw InOutError(std::string("cannot examine it: ") + std::strerror(errno));
     }
+    // Written, put on disk and given its bits through the descriptor that
+    // created it; readable by its owner alone until then.
+    scratch = ScratchFile::Create(folder, name, mode ? 0600 : 0666);
     {
-      TextWriter writer(scratch);
+      TextWriter writer(scratch.Descriptor(), scratch.Path());
       write(writer);
       writer.Sync();
       writer.Close();
     }
+    if (mode) scratch.SetMode(*mode);
     errno = 0;
-    if (!RenameFile(scratch, target)) {
+    if (!scratch.MoveTo(target)) {
       const std::string reason = errno ? std::strerror(errno) : "unknown error";
-      throw InOutError("cannot rename " + scratch + ": " + reason);
+      throw InOutError("cannot rename " + scratch.Path() + ": " + reason);
     }
   } catch (const std::exception& e) {
-    if (!scratch.empty()) DeleteFile(scratch);
+    scratch = ScratchFile();  // removed, where it still is ours
     throw InOutError("Cannot write " + path + ": " + e.what());
   }
   // The rename itself reaches the disk with the folder's entries; the file

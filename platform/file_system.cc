@@ -70,6 +70,13 @@ bool IsScratchName(std::string_view name, std::string_view stem) {
   return true;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{
+      true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+      static_cast<int64_t>(st.st_size),
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -77,12 +84,13 @@ bool FileExists(const std::string& path) {
   return fault::Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-FileKind KindOf(const std::string& path, FileAccess* access) {
+FileKind KindOf(const std::string& path, FileAccess* access, FileIdentity* identity) {
   struct stat st;
   if (fault::Stat(path.c_str(), &st) != 0)
     return errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
   if (!S_ISREG(st.st_mode)) return FileKind::kOther;
   if (access) *access = {static_cast<unsigned>(st.st_mode & 07777), st.st_gid};
+  if (identity) *identity = IdentityOf(st);
   return FileKind::kRegular;
 }
 
@@ -92,16 +100,7 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     if (errno == ENOENT) return FileIdentity{};
     return std::nullopt;
   }
-  return FileIdentity{
-      true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-      static_cast<int64_t>(st.st_size),
-      static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-bool ApplyAccess(const std::string& path, const FileAccess& access) {
-  // The group first: a change of owner may clear the set-id bits.
-  fault::Chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(access.group));
-  return fault::Chmod(path.c_str(), static_cast<mode_t>(access.mode)) == 0;
+  return IdentityOf(st);
 }
 
 std::optional<bool> IsFile(const std::string& path) {
@@ -169,32 +168,35 @@ std::optional<bool> SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool CopyBytes(int from, int to) {
+  std::unique_ptr<char[]> buf(new char[1 << 18]);
+  for (;;) {
+    errno = 0;
+    const ssize_t got = fault::Read(from, buf.get(), 1 << 18);
+    if (got == 0) break;
+    if (got < 0) return false;
+    for (ssize_t done = 0; done < got;) {
+      errno = 0;
+      const ssize_t put =
+          fault::Write(to, buf.get() + done, static_cast<size_t>(got - done));
+      if (put <= 0) {
+        if (put == 0) errno = EIO;
+        return false;
+      }
+      done += put;
+    }
+  }
+  errno = 0;
+  return fault::Sync(to) == 0;
+}
+
 void CopyFile(const std::string& from, const std::string& to) {
   errno = 0;
   Descriptor in(fault::Open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) Fail("Cannot open", from);
   Descriptor out(fault::Open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (out.get() < 0) Fail("Cannot create", to);
-  std::unique_ptr<char[]> buf(new char[1 << 18]);
-  bool ok = true;
-  for (;;) {
-    ssize_t got = fault::Read(in.get(), buf.get(), 1 << 18);
-    if (got == 0) break;
-    if (got < 0) {
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < got;) {
-      ssize_t put =
-          fault::Write(out.get(), buf.get() + done, static_cast<size_t>(got - done));
-      if (put <= 0)
-        ok = false;
-      else
-        done += put;
-    }
-    if (!ok) break;
-  }
-  if (ok && fault::Sync(out.get()) != 0) ok = false;
+  bool ok = CopyBytes(in.get(), out.get());
   if (fault::Close(out.release()) != 0) ok = false;
   if (!ok) {
     DeleteFile(to);  // leave no partial copy behind
@@ -203,21 +205,13 @@ void CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::string CreateScratchFile(const std::string& folder, const std::string& stem,
-                              unsigned mode) {
+                              unsigned mode, int& fd) {
   for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
     std::string name = ScratchName(folder, stem);
     errno = 0;
-    int fd = fault::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                         static_cast<mode_t>(mode));
-    if (fd >= 0) {
-      if (fault::Close(fd) != 0) {
-        int error = errno;
-        DeleteFile(name);
-        errno = error;
-        Fail("Cannot create", name);
-      }
-      return name;
-    }
+    fd = fault::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(mode));
+    if (fd >= 0) return name;
     if (errno != EEXIST) Fail("Cannot create", name);
   }
   throw InOutError("Cannot create a scratch file in " + folder);
@@ -237,9 +231,15 @@ std::string LinkScratchFile(const std::string& from, const std::string& folder,
 int RemoveScratchFiles(const std::string& folder, const std::string& stem) {
   int removed = 0;
   try {
-    for (const std::string& name : ListFolder(folder))
-      if (IsScratchName(name, stem) && fault::Unlink((folder + name).c_str()) == 0)
-        ++removed;
+    for (const std::string& name : ListFolder(folder)) {
+      if (!IsScratchName(name, stem)) continue;
+      // A run leaves only files: anything else of the shape (a symbolic
+      // link, say) was put there by another program and stays.
+      const std::string path = folder + name;
+      struct stat st;
+      if (fault::LStat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (fault::Unlink(path.c_str()) == 0) ++removed;
+    }
   } catch (const InOutError&) {
     // A folder that cannot be listed keeps them for a later change.
   }

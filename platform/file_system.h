@@ -17,11 +17,6 @@ struct FileAccess {
   unsigned mode = 0;  // the permission bits, set-id and sticky bits included
   unsigned group = 0;
 };
-// What `path` names, a symbolic link followed: nothing, a regular file
-// (whose access is then stored in `access`, unless null), anything else (a
-// folder, FIFO, device or socket), or an entry that cannot be examined.
-enum class FileKind { kMissing, kRegular, kOther, kUnknown };
-FileKind KindOf(const std::string& path, FileAccess* access = nullptr);
 // Which file a name stands for: its device, inode, size and time of last
 // change of its bytes; `exists` false when there is no entry of the name.
 struct FileIdentity {
@@ -35,9 +30,13 @@ struct FileIdentity {
 // The identity of the entry `path` itself (a symbolic link is a file of
 // its own); nothing when it cannot be examined.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
-// Gives the file `path` the group of `access`, where the process may set
-// it, then its permission bits; false when the bits cannot be set.
-bool ApplyAccess(const std::string& path, const FileAccess& access);
+// What `path` names, a symbolic link followed: nothing, a regular file
+// (whose access and identity are then stored in `access` and `identity`,
+// unless null), anything else (a folder, FIFO, device or socket), or an
+// entry that cannot be examined.
+enum class FileKind { kMissing, kRegular, kOther, kUnknown };
+FileKind KindOf(const std::string& path, FileAccess* access = nullptr,
+                FileIdentity* identity = nullptr);
 // Whether `path` names a file rather than a folder: false when no entry of
 // that name exists, nothing when it cannot be examined.
 std::optional<bool> IsFile(const std::string& path);
@@ -49,6 +48,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Copies the bytes of `from` into a new file `to` and puts them on disk
 // (fsync); raises InOutError, leaving no partial `to` behind.
 void CopyFile(const std::string& from, const std::string& to);
+// Copies every byte `from` reads to `to`, then puts them on disk (fsync);
+// false on any failure, errno telling why.
+bool CopyBytes(int from, int to);
 // Makes `to`, which must not exist, a second name of the file `from` (a
 // hard link); false on any failure, for instance on a file system that
 // has no hard links.
@@ -66,31 +68,22 @@ std::optional<bool> SameFile(const std::string& a, const std::string& b);
 // Creates a new, empty file in `folder` (which ends in "/") under a name
 // that no entry has yet, of the scratch shape of platform/hidden_files.h
 // (`stem` cut short where the name would not fit in a folder entry),
-// and returns its path. The file is created exclusively, so no
-// existing file is ever reused, with the permission bits `mode` (less the
-// process's umask). Raises InOutError when it cannot.
+// and returns its path, the file open for writing in `fd`. The file is
+// created exclusively and never through a symbolic link, so no existing
+// file is ever reused or written, with the permission bits `mode` (less
+// the process's umask). Raises InOutError when it cannot. ScratchFile
+// (platform/scratch_file.h) holds one.
 std::string CreateScratchFile(const std::string& folder, const std::string& stem,
-                              unsigned mode = 0666);
+                              unsigned mode, int& fd);
 // Gives the file `from` a second name of the same shape as a scratch file
 // (a hard link) and returns its path; the empty text when it cannot (errno
 // tells why; EEXIST is never the reason).
 std::string LinkScratchFile(const std::string& from, const std::string& folder,
                             const std::string& stem);
-// A scratch file that goes when its guard does, unless the guard has let
-// it go (once it has been renamed into place); an empty path guards
-// nothing.
-struct ScratchGuard {
-  std::string path;
-  ScratchGuard() = default;
-  ScratchGuard(const ScratchGuard&) = delete;
-  ScratchGuard& operator=(const ScratchGuard&) = delete;
-  ~ScratchGuard() {
-    if (!path.empty()) DeleteFile(path);
-  }
-};
 // Removes the scratch files of `stem` from `folder`: the entries of the
 // shape CreateScratchFile and LinkScratchFile give, their stem compared
-// with a-z case ignored. Only call it while no other run can be using
+// with a-z case ignored, that are files (what else has the shape was
+// put there by another program). Only call it while no other run can be using
 // them (under the folder's lock). Returns how many went; failures are
 // passed over.
 int RemoveScratchFiles(const std::string& folder, const std::string& stem);

@@ -66,6 +66,12 @@ TextReader::TextReader(const std::string& path) : path_(path) {
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+TextReader::TextReader(int fd, const std::string& path)
+    : path_(path), fd_(fd), owned_(false) {
+  buffer_.resize(kBufferSize);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 TextReader::~TextReader() {
   if (target_) {
     // Lines kept for the writer are its lines: they go to it now. Should
@@ -77,7 +83,7 @@ TextReader::~TextReader() {
     }
     target_->source_ = nullptr;
   }
-  if (fd_ >= 0) fault::Close(fd_);
+  if (fd_ >= 0 && owned_) fault::Close(fd_);
 }
 
 bool TextReader::Fill() {
@@ -263,7 +269,7 @@ void TextReader::Drain() {
 void TextReader::Close() {
   if (fd_ >= 0) {
     // Nothing was written through this file: a failed close loses nothing.
-    fault::Close(fd_);
+    if (owned_) fault::Close(fd_);
     fd_ = -1;
   }
 }
@@ -275,11 +281,22 @@ TextWriter::TextWriter(const std::string& path) : path_(path) {
   if (fd_ < 0) Fail("Cannot create", path);
 }
 
+TextWriter::TextWriter(int fd, const std::string& path)
+    : path_(path), fd_(fd), owned_(false) {
+  buffer_.reserve(kBufferSize);
+}
+
 TextWriter::~TextWriter() {
   if (source_) source_->target_ = nullptr;
   behind_.reset();  // before the flushes it asks for, and the descriptor
   flush_.reset();   // before the descriptor goes
-  if (fd_ >= 0) fault::Close(fd_);
+  Release();
+}
+
+int TextWriter::Release() {
+  const int fd = std::exchange(fd_, -1);
+  if (fd < 0 || !owned_) return 0;
+  return fault::Close(fd);
 }
 
 void TextWriter::Flush() {
@@ -487,11 +504,10 @@ void TextWriter::Close() {
   if (failed_) {
     behind_.reset();
     flush_.reset();
-    if (fd_ >= 0) fault::Close(std::exchange(fd_, -1));
+    Release();
     CheckWritable();
   }
   if (fd_ < 0) return;
-  int fd = fd_;
   try {
     TakeKept();
     Flush();
@@ -501,13 +517,11 @@ void TextWriter::Close() {
     behind_.reset();
     flush_.reset();
     failed_ = true;
-    fd_ = -1;
-    fault::Close(fd);
+    Release();
     throw;
   }
-  fd_ = -1;
   errno = 0;
-  if (fault::Close(fd) != 0) {
+  if (Release() != 0) {
     failed_ = true;
     Fail("Cannot write", path_);
   }

@@ -52,6 +52,10 @@ class TextReader {
   // Opens `path` for reading; raises InOutError when it cannot or when it
   // is not a regular file (a symbolic link to one is followed).
   explicit TextReader(const std::string& path);
+  // Reads through `fd`, a regular file open for reading at its start,
+  // which stays the caller's: Close() and the destructor leave it open.
+  // `path` names the file in messages.
+  TextReader(int fd, const std::string& path);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -155,6 +159,7 @@ class TextReader {
 
   std::string path_;
   int fd_ = -1;
+  bool owned_ = true;  // the descriptor is closed with the reader
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
@@ -178,6 +183,10 @@ class TextWriter {
  public:
   // Creates `path` anew, empty; raises InOutError when it cannot.
   explicit TextWriter(const std::string& path);
+  // Writes through `fd`, a new empty file open for writing, which stays
+  // the caller's: Close() writes everything out and leaves it open, and so
+  // does the destructor. `path` names the file in messages.
+  TextWriter(int fd, const std::string& path);
   // Closes without reporting; call Close() to learn whether all was written.
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
@@ -216,8 +225,12 @@ class TextWriter {
   // one of its writes failed.
   void FinishWrites();
   void Put(const char* data, size_t size);
+  // Lets go of the descriptor: closes it when it is the writer's own;
+  // returns what close() returned, 0 for a borrowed one.
+  int Release();
   std::string path_;
   int fd_ = -1;
+  bool owned_ = true;  // the descriptor is closed with the writer
   std::string buffer_;
   size_t written_ = 0;  // bytes handed to the file system so far
   size_t kicked_ = 0;   // of which write-back has been asked for

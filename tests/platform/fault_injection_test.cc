@@ -15,6 +15,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/scratch_file.h"
 #include "platform/text_file.h"
 #include "support/temp_folder.h"
 
@@ -98,7 +99,7 @@ TEST_F(FaultInjectionTest, InjectedFailuresLookLikeRealOnes) {
       {"close of a writer", Op::kClose, [&] { write(false); }},
       {"sync", Op::kSync, [&] { write(true); }},
       {"list", Op::kList, [this] { ListFolder(dir_); }},
-      {"scratch file", Op::kOpen, [this] { CreateScratchFile(dir_, "a.txt"); }},
+      {"scratch file", Op::kOpen, [this] { ScratchFile::Create(dir_, "a.txt"); }},
       {"copy: read", Op::kRead, [this] { CopyFile(dir_ + "a.txt", dir_ + "c.txt"); }},
       {"copy: write", Op::kWrite, [this] { CopyFile(dir_ + "a.txt", dir_ + "c.txt"); }},
       {"copy: sync", Op::kSync, [this] { CopyFile(dir_ + "a.txt", dir_ + "c.txt"); }},

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
+#include "platform/scratch_file.h"
 #include "support/temp_folder.h"
 
 namespace qv {
@@ -87,6 +89,46 @@ TEST(FileReplaceTest, AMissingFolderIsAnErrorNamingTheFile) {
     FAIL() << "writing into a missing folder succeeded";
   } catch (const InOutError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+}
+
+// Another program of the folder puts a symbolic link to a file elsewhere,
+// or a second name of it, in the scratch file's place before its rename:
+// the replace fails naming why, and neither file changes.
+TEST(FileReplaceTest, AScratchFileSwappedBeforeItsRenameChangesNoFile) {
+  testing::TempFolder folder, elsewhere;
+  const std::string victim = elsewhere.Path() + "victim";
+  for (bool symbolic : {true, false}) {
+    folder.Write("query0.sql", kOld);
+    ::chmod((folder.Path() + "query0.sql").c_str(), 0644);
+    elsewhere.Write("victim", "private\n");
+    ::chmod(victim.c_str(), 0600);
+    std::string swapped;
+    SetScratchHook([&](const std::string& path) {
+      std::filesystem::remove(path);
+      if (symbolic)
+        ::symlink(victim.c_str(), path.c_str());
+      else
+        ::link(victim.c_str(), path.c_str());
+      swapped = path;
+    });
+    std::string error;
+    try {
+      ReplaceFile(folder.Path() + "query0.sql", WriteNew);
+    } catch (const InOutError& e) {
+      error = e.what();
+    }
+    SetScratchHook(nullptr);
+    EXPECT_NE(error.find("replaced by another program"), std::string::npos) << error;
+    EXPECT_EQ(folder.Read("query0.sql"), kOld);
+    EXPECT_EQ(elsewhere.Read("victim"), "private\n");
+    struct stat st;
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // What the other program put there stays where it put it.
+    ASSERT_EQ(::lstat(swapped.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), symbolic);
+    std::filesystem::remove(swapped);
   }
 }
 
