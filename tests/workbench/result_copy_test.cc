@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -110,7 +111,12 @@ class ResultCopyTest : public QObject {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       QVERIFY(dialog);
       QCOMPARE(dialog->objectName(), QString("ExportDialog"));
-      dialog->selectFile(QString::fromStdString(path));
+      // The name is typed, as a user does: selecting a file in another
+      // folder makes the dialog load that folder in the background, which
+      // on a loaded machine can come back and change the name after it.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      name->setText(QString::fromStdString(path));
       static_cast<QDialog*>(dialog)->accept();
     });
     export_action->trigger();
