@@ -26,6 +26,7 @@
 #include "engine/sql_parser.h"
 #include "engine/statement_notes.h"
 #include "engine/table_codec.h"
+#include "engine/table_files.h"
 #include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "platform/text_file.h"
@@ -330,14 +331,6 @@ class TStrGrid : public StringList {
 // Process-wide state of the ORDER BY sort, read by CompareRows.
 extern int32_t OrderColumn;
 extern uint8_t OrderFieldType;
-
-// Whether a table name from a statement may reach the file system: it must
-// not hold "/" or a NUL byte, so it always names a file inside the folder.
-bool IsSafeTableName(std::string_view name);
-// Why CREATE TABLE refuses to make the table file `table_file` (a name
-// that is not safe, or one whose backup name would not fit in a folder
-// entry); empty when it is a name a table may have.
-std::string TableNameFault(std::string_view table_file);
 
 // Whether a script runs consecutive INSERTs into one table as one batch
 // (on unless turned off; tests turn it off to compare with one by one).

@@ -5,7 +5,8 @@
 // included here, since the file layer names those itself).
 //
 // A file's path is always the folder, which ends in "/", followed by one of
-// these names, with nothing put in between.
+// these names, with nothing put in between. Which table names may reach
+// the file system at all is said here too.
 #pragma once
 
 #include <string>
@@ -39,5 +40,15 @@ inline std::string_view TableNameOf(std::string_view table_file) {
     table_file.remove_suffix(kTableExtension.size());
   return table_file;
 }
+
+// Whether a table name from a statement may reach the file system: it must
+// not hold "/" or a NUL byte, so it always names a file inside the folder.
+bool IsSafeTableName(std::string_view name);
+// Why CREATE TABLE refuses to make the table file `table_file` (a name
+// that is not safe, or one whose backup name would not fit in a folder
+// entry); empty when it is a name a table may have.
+std::string TableNameFault(std::string_view table_file);
+// Why IsSafeTableName refuses `name`, for a cause line.
+std::string UnsafeTableName(std::string_view name);
 
 }  // namespace qv

@@ -16,7 +16,6 @@
 #include "app/cli/input_file.h"
 #include "engine/catalog.h"
 #include "engine/exec_import.h"
-#include "engine/str_grid.h"
 #include "engine/table_files.h"
 #include "platform/cancel.h"
 #include "platform/text.h"
