@@ -18,6 +18,8 @@
 #include "engine/exec_import.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "platform/text_file.h"
+#include "support/table_file.h"
 #include "support/temp_folder.h"
 
 namespace qv {
@@ -154,6 +156,28 @@ TEST_F(PowerCut, EachStatementLeavesTheOldOrTheNewTable) {
       {"DROP TABLE people", "people.xml"},
   };
   for (const Case& c : cases) Check([&] { Execute(c.sql); }, c.table_file, c.sql);
+}
+
+// A table longer than the writer's buffer is written from a thread of its
+// own, with flushes from another; what they record goes in where they
+// make it.
+TEST_F(PowerCut, ATableWrittenBehindLeavesTheOldOrTheNewTable) {
+  testing::TableFileBuilder big(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="20000">)");
+  big.Reserve(20'000 * 80);
+  for (int i = 1; i <= 20'000; ++i)
+    big.Add({std::to_string(i), "name" + std::to_string(i), std::to_string(i % 90)});
+  db_.Write("big.xml", big.Text());
+  db_.Write(
+      "big.xml.bak",
+      testing::TableFileBuilder(
+          R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="0">)")
+          .Text());
+  const size_t interval = FlushInterval();
+  SetFlushInterval(1 << 18);
+  Check([&] { Execute("UPDATE big SET age = 99 WHERE age < 45"); }, "big.xml",
+        "UPDATE big");
+  SetFlushInterval(interval);
 }
 
 TEST_F(PowerCut, AnImportLeavesTheOldOrTheNewTable) {
