@@ -2,11 +2,15 @@
 
 #include <array>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace qv::fault {
 
 namespace internal {
 bool g_active = false;
+std::atomic<bool> g_recording = false;
 }  // namespace internal
 
 namespace {
@@ -128,6 +132,96 @@ int64_t Failed() {
 }
 Op FirstFailed() {
   return Current().first_failed;
+}
+
+namespace {
+
+// What is recorded; the write-behind and flush threads record here too.
+struct Record {
+  std::mutex mutex;
+  std::vector<Event> events;
+  std::unordered_map<int, std::string> paths;  // descriptor: opened with
+  int64_t syncs = 0;
+};
+
+Record& Recorded() {
+  static Record record;
+  return record;
+}
+
+// Keeps `event`; gives the number that pairs a sync's begin and end.
+int64_t Add(Event event) {
+  Record& r = Recorded();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (event.fd >= 0 && event.path.empty()) {
+    const auto known = r.paths.find(event.fd);
+    if (known != r.paths.end()) event.path = known->second;
+  }
+  if (event.kind == Event::kOpen) r.paths[event.fd] = event.path;
+  if (event.kind == Event::kSyncBegin) event.sync = ++r.syncs;
+  r.events.push_back(std::move(event));
+  return r.events.back().sync;
+}
+
+}  // namespace
+
+void StartRecording() {
+  Record& r = Recorded();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.events.clear();
+  r.paths.clear();
+  r.syncs = 0;
+  internal::g_recording = true;
+}
+
+std::vector<Event> StopRecording() {
+  Record& r = Recorded();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  internal::g_recording = false;
+  r.paths.clear();
+  return std::exchange(r.events, {});
+}
+
+void internal::RecordOpen(int fd, const char* path, int flags) {
+  Event event;
+  event.kind = Event::kOpen;
+  event.fd = fd;
+  event.flags = flags;
+  event.path = path;
+  Add(std::move(event));
+}
+
+void internal::RecordWrite(int fd, const void* buf, ssize_t put) {
+  Event event;
+  event.kind = Event::kWrite;
+  event.fd = fd;
+  // Where the write went: the position it left, less what it put (right
+  // for a file opened to append too).
+  event.offset = static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR)) - put;
+  event.bytes.assign(static_cast<const char*>(buf), static_cast<size_t>(put));
+  Add(std::move(event));
+}
+
+int64_t internal::RecordSyncBegin(int fd) {
+  Event event;
+  event.kind = Event::kSyncBegin;
+  event.fd = fd;
+  return Add(std::move(event));
+}
+
+void internal::RecordSyncEnd(int64_t sync) {
+  Event event;
+  event.kind = Event::kSyncEnd;
+  event.sync = sync;
+  Add(std::move(event));
+}
+
+void internal::RecordNames(Event::Kind kind, const char* from, const char* to) {
+  Event event;
+  event.kind = kind;
+  event.path = from;
+  event.to = to;
+  Add(std::move(event));
 }
 
 }  // namespace qv::fault

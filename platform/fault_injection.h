@@ -5,7 +5,9 @@
 // Tests arm a process-wide counter so that the k-th operation from then on
 // fails the way the system call would: it returns -1 with errno set, and the
 // caller reports it as it reports any real failure. When nothing is armed
-// the check is one load of a flag and a branch never taken.
+// the check is one load of a flag and a branch never taken. A recording
+// mode (StartRecording) keeps the calls that change the disk, for tests
+// that rebuild what a power cut may leave.
 #pragma once
 
 #include <dirent.h>
@@ -15,9 +17,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace qv::fault {
 
@@ -80,6 +85,59 @@ class Scope {
   Scope& operator=(const Scope&) = delete;
 };
 
+// ---- Recording -----------------------------------------------------------
+//
+// While recording, every call of the file layer that changes what a power
+// cut may leave is kept, in the order the calls are made (a write handed
+// to another thread is kept there, when it is made), so that a test can
+// rebuild each state of the disk along a change. Only calls that succeed
+// are kept; a descriptor is named by the path it was opened with.
+struct Event {
+  enum Kind : uint8_t {
+    kOpen,       // path, fd, flags (O_CREAT, O_TRUNC, O_DIRECTORY...)
+    kWrite,      // fd: `bytes` put at `offset`
+    kSyncBegin,  // fd: a fsync or fdatasync is asked for; `sync` pairs it
+    kSyncEnd,    // ... with the end of that call, which succeeded
+    kRename,     // path to `to`, replacing it
+    kLink,       // a second name `to` of path
+    kUnlink,     // path
+  };
+  Kind kind = kOpen;
+  int fd = -1;
+  int flags = 0;
+  std::string path;  // the path it was opened with, for a descriptor
+  std::string to;
+  int64_t offset = 0;
+  std::string bytes;
+  int64_t sync = 0;
+};
+
+// Starts recording afresh; failures are armed and counted as before.
+void StartRecording();
+// Stops recording and gives what was recorded.
+std::vector<Event> StopRecording();
+
+namespace internal {
+extern std::atomic<bool> g_recording;
+inline bool Recording() {
+  return g_recording.load(std::memory_order_relaxed);
+}
+void RecordOpen(int fd, const char* path, int flags);
+void RecordWrite(int fd, const void* buf, ssize_t put);
+int64_t RecordSyncBegin(int fd);
+void RecordSyncEnd(int64_t sync);
+void RecordNames(Event::Kind kind, const char* from, const char* to);
+// A sync: fsync or fdatasync of `fd`, recorded around the call.
+template <typename Call>
+int RecordedSync(int fd, Call call) {
+  if (!Recording()) return call();
+  const int64_t sync = RecordSyncBegin(fd);
+  const int done = call();
+  if (done == 0) RecordSyncEnd(sync);
+  return done;
+}
+}  // namespace internal
+
 // ---- The system calls of the file layer --------------------------------
 
 inline int Open(const char* path, int flags, mode_t mode = 0) {
@@ -87,6 +145,7 @@ inline int Open(const char* path, int flags, mode_t mode = 0) {
   int fd;
   do fd = ::open(path, flags, mode);
   while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && internal::Recording()) internal::RecordOpen(fd, path, flags);
   return fd;
 }
 inline ssize_t Read(int fd, void* buf, size_t n) {
@@ -101,6 +160,7 @@ inline ssize_t Write(int fd, const void* buf, size_t n) {
   ssize_t put;
   do put = ::write(fd, buf, n);
   while (put < 0 && errno == EINTR);
+  if (put > 0 && internal::Recording()) internal::RecordWrite(fd, buf, put);
   return put;
 }
 // A write made on another thread is counted, and made to fail or not,
@@ -115,6 +175,7 @@ inline ssize_t WriteDecided(int fd, const void* buf, size_t n) {
   ssize_t put;
   do put = ::write(fd, buf, n);
   while (put < 0 && errno == EINTR);
+  if (put > 0 && internal::Recording()) internal::RecordWrite(fd, buf, put);
   return put;
 }
 // The descriptor is released even when the close is made to fail, as the
@@ -130,7 +191,7 @@ inline int Close(int fd) {
 }
 inline int Sync(int fd) {
   if (FailNow(Op::kSync)) return -1;
-  return ::fsync(fd);
+  return internal::RecordedSync(fd, [fd] { return ::fsync(fd); });
 }
 // Starts writing back a range of a file's pages without waiting for them.
 inline int WriteBack(int fd, off_t from, off_t length) {
@@ -158,30 +219,40 @@ inline int DataSync(int fd, int injected) {
     errno = injected;
     return -1;
   }
-  int done;
-  do done = ::fdatasync(fd);
-  while (done < 0 && errno == EINTR);
-  return done;
+  return internal::RecordedSync(fd, [fd] {
+    int done;
+    do done = ::fdatasync(fd);
+    while (done < 0 && errno == EINTR);
+    return done;
+  });
 }
 inline int Rename(const char* from, const char* to) {
   if (FailNow(Op::kRename)) return -1;
-  return std::rename(from, to);
+  const int done = std::rename(from, to);
+  if (done == 0 && internal::Recording()) internal::RecordNames(Event::kRename, from, to);
+  return done;
 }
 // Fails with EEXIST rather than replace `to`; EINVAL where the file system
 // cannot rename that way.
 inline int RenameNoReplace(const char* from, const char* to) {
   if (FailNow(Op::kRenameNoReplace)) return -1;
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  const int done = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  if (done == 0 && internal::Recording()) internal::RecordNames(Event::kRename, from, to);
+  return done;
 }
 // A symbolic link `from` is followed: the new name is one of the file it
 // points to.
 inline int Link(const char* from, const char* to) {
   if (FailNow(Op::kLink)) return -1;
-  return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  const int done = ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  if (done == 0 && internal::Recording()) internal::RecordNames(Event::kLink, from, to);
+  return done;
 }
 inline int Unlink(const char* path) {
   if (FailNow(Op::kDelete)) return -1;
-  return ::unlink(path);
+  const int done = ::unlink(path);
+  if (done == 0 && internal::Recording()) internal::RecordNames(Event::kUnlink, path, "");
+  return done;
 }
 inline int Stat(const char* path, struct stat* st) {
   if (FailNow(Op::kStat)) return -1;

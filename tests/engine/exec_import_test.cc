@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/import_rows.h"
 #include "support/table_file.h"
 #include "support/temp_folder.h"
 
@@ -18,23 +19,7 @@ namespace {
 using testing::Crlf;
 using testing::TableText;
 
-class Rows : public ImportRows {
- public:
-  explicit Rows(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
-  const ImportRow* Next() override {
-    if (at_ == rows_.size()) return nullptr;
-    const std::vector<std::string>& values = rows_[at_++];
-    row_.values.assign(values.begin(), values.end());
-    return &row_;
-  }
-  int64_t Row() const override { return static_cast<int64_t>(at_) + 1; }
-  void RefuseValue(size_t) override { throw std::logic_error("every value is usable"); }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-  size_t at_ = 0;
-  ImportRow row_;
-};
+using Rows = testing::ImportRowList;
 
 const char* const kPeopleHeader =
     R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="%">)";

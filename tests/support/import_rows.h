@@ -1,0 +1,34 @@
+// Rows for TableImport given as lists of values, every value usable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/exec_import.h"
+
+namespace qv::testing {
+
+class ImportRowList : public ImportRows {
+ public:
+  explicit ImportRowList(std::vector<std::vector<std::string>> rows)
+      : rows_(std::move(rows)) {}
+  const ImportRow* Next() override {
+    if (at_ == rows_.size()) return nullptr;
+    const std::vector<std::string>& values = rows_[at_++];
+    row_.values.assign(values.begin(), values.end());
+    return &row_;
+  }
+  int64_t Row() const override { return static_cast<int64_t>(at_) + 1; }
+  void RefuseValue(size_t) override { throw std::logic_error("every value is usable"); }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+  size_t at_ = 0;
+  ImportRow row_;
+};
+
+}  // namespace qv::testing
