@@ -53,13 +53,14 @@ bool TableScan::Next() {
   } else {
     // A record line TAB "<record>" CR LF followed by a block in the
     // written layout: the values are taken where they lie. A block is
-    // seldom longer than the view; a longer one is read line by line.
+    // seldom longer than the view; a longer one is peeked at further, one
+    // not in that layout read line by line.
     constexpr size_t kBlockView = 4096;
     std::string_view bytes;
     source_.Peek(bytes, kBlockView);
     if (bytes.starts_with(kRecordLineEnded)) {
-      if (const size_t length =
-              grid_.ReadPlainBlock(bytes.substr(kRecordLineEnded.size()), views_)) {
+      if (const size_t length = PeekPlainBlock(source_, bytes, kRecordLineEnded.size(),
+                                               grid_.ColCount, views_)) {
         source_.SkipBytes(kRecordLineEnded.size() + length);
         return true;
       }

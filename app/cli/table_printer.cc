@@ -12,6 +12,8 @@ namespace qv::app {
 namespace {
 
 constexpr const char* kGap = "  ";
+// A value at least this long goes out on its own instead of into the line.
+constexpr size_t kLongCell = size_t{1} << 20;
 
 class TablePrinter : public RecordPrinter {
  public:
@@ -84,10 +86,16 @@ class TablePrinter : public RecordPrinter {
           col < cells.size() ? std::string_view(cells[col]) : std::string_view();
       if (col > 0) line_ += kGap;
       // ASCII, the same in both, needs no conversion.
-      if (utf8_ && !IsAscii(cell))
+      if (utf8_ && !IsAscii(cell)) {
         AppendLatin1AsUtf8(line_, cell);
-      else
+      } else if (cell.size() >= kLongCell) {
+        // A long value is written from where it lies, not copied.
+        Write(line_);
+        line_.clear();
+        Write(cell);
+      } else {
         line_ += cell;
+      }
       // The last column is not padded, so no line ends in blanks. (A cell
       // wider than measured, of a table changed between the passes of an
       // export, is not padded either.)
@@ -95,7 +103,11 @@ class TablePrinter : public RecordPrinter {
         line_.append(widths_[col] - cell.size(), ' ');
     }
     line_ += '\n';
-    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    Write(line_);
+  }
+
+  void Write(std::string_view bytes) {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   std::ostream& out_;

@@ -40,6 +40,24 @@ void AppendCsvField(std::string& out, std::string_view field) {
   out += '"';
 }
 
+void WriteCsvField(std::ostream& out, std::string_view field) {
+  auto put = [&out](std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  if (!NeedsQuotes(field)) {
+    put(field);
+    return;
+  }
+  out.put('"');
+  for (size_t at; (at = field.find('"')) != std::string_view::npos;) {
+    put(field.substr(0, at + 1));
+    out.put('"');
+    field.remove_prefix(at + 1);
+  }
+  put(field);
+  out.put('"');
+}
+
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
   if (cells.size() == 1 && cells[0].empty()) {
     out += "\"\"\n";
