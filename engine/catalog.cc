@@ -59,8 +59,12 @@ bool TableScan::Next() {
     std::string_view bytes;
     source_.Peek(bytes, kBlockView);
     if (bytes.starts_with(kRecordLineEnded)) {
-      if (const size_t length = PeekPlainBlock(source_, bytes, kRecordLineEnded.size(),
-                                               grid_.ColCount, views_)) {
+      size_t length = grid_.ReadPlainBlock(bytes.substr(kRecordLineEnded.size()), views_);
+      long_ = !length;
+      if (!length)
+        length = PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount,
+                                views_);
+      if (length) {
         source_.SkipBytes(kRecordLineEnded.size() + length);
         return true;
       }
@@ -70,6 +74,7 @@ bool TableScan::Next() {
       if (TStrGrid::ClassifyLine(line).record) break;
     }
   }
+  long_ = true;
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
   views_.resize(static_cast<size_t>(values_.Count()));
   for (int i = 0; i < values_.Count(); ++i)

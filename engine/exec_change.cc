@@ -103,7 +103,8 @@ bool TStrGrid::QualifyingBlock(TextReader& source) {
 void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update) {
   std::string_view bytes;
   source.Peek(bytes, kBlockView);
-  size_t length = PeekPlainBlock(source, bytes, 0, ColCount, block_views_);
+  size_t length = ReadPlainBlock(bytes, block_views_);
+  if (!length) length = PeekPlainBlock(source, bytes, 0, ColCount, block_views_);
   if (!length) {
     if (!QualifyingBlock(source)) return;
     if (update) {
@@ -135,7 +136,8 @@ void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update
     source.Peek(bytes, kBlockView);
     if (!bytes.starts_with(kRecordLineEnded)) return;
     line = kRecordLineEnded.size();
-    length = PeekPlainBlock(source, bytes, line, ColCount, block_views_);
+    length = ReadPlainBlock(bytes.substr(line), block_views_);
+    if (!length) length = PeekPlainBlock(source, bytes, line, ColCount, block_views_);
     if (!length) return;
   }
 }

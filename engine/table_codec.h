@@ -100,7 +100,8 @@ size_t ReadPlainBlock(std::string_view bytes, int field_count, StringList& value
 size_t ReadPlainBlock(std::string_view bytes, int field_count,
                       std::vector<std::string_view>& values);
 // The same for the block at `from` in `bytes`, a view that Peek gave of
-// `source` where reading stands: a block longer than the view is peeked
+// `source` where reading stands, for one ReadPlainBlock did not find
+// whole in it: a block longer than the view is peeked
 // at further, the view growing until the block lies in it whole, so that
 // a long value is read into the reader's buffer alone and copied nowhere.
 // `bytes` is left as the last view, which the values point into.

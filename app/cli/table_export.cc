@@ -8,6 +8,7 @@
 #include <exception>
 #include <fstream>
 #include <streambuf>
+#include <type_traits>
 #include <vector>
 
 #include "app/cli/record_printer.h"
@@ -49,7 +50,9 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     chunk.clear();
   };
-  auto row = [&](const auto& cells) {
+  // A record longer than the scan's view may hold a value longer than a
+  // chunk; only such a record's values are measured for it.
+  auto row = [&](const auto& cells, auto long_record) {
     if (cells.size() == 1 && cells[0].empty()) {
       chunk += "\"\"\n";
       return;
@@ -61,7 +64,7 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
         converted.clear();
         AppendLatin1AsUtf8(converted, cell);
         AppendCsvField(chunk, converted);
-      } else if (cell.size() >= size_t(kChunk)) {
+      } else if (decltype(long_record)::value && cell.size() >= size_t(kChunk)) {
         // A value longer than a chunk goes out from where it lies, after
         // the chunk so far.
         pass();
@@ -72,10 +75,13 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
     }
     chunk += '\n';
   };
-  if (scan.FieldNames().Count() > 0) row(scan.FieldNameTexts());
+  if (scan.FieldNames().Count() > 0) row(scan.FieldNameTexts(), std::true_type());
   int64_t records = 0;
   while (scan.Next() && out) {
-    row(scan.Values());
+    if (scan.Long())
+      row(scan.Values(), std::true_type());
+    else
+      row(scan.Values(), std::false_type());
     ++records;
     if (chunk.size() >= size_t(kChunk)) pass();
   }

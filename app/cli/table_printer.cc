@@ -69,6 +69,8 @@ class TablePrinter : public RecordPrinter {
   }
 
   void PrintHead() {
+    long_cells_ = false;
+    for (const size_t width : widths_) long_cells_ |= width >= kLongCell;
     PrintLine(names_);
     for (size_t col = 0; col < widths_.size(); ++col) {
       if (col > 0) out_ << kGap;
@@ -77,9 +79,18 @@ class TablePrinter : public RecordPrinter {
     out_ << '\n';
   }
 
-  // The line is made in memory and written with one call.
   template <typename Cells>
   void PrintLine(const Cells& cells) {
+    if (long_cells_)
+      PrintCells<true>(cells);
+    else
+      PrintCells<false>(cells);
+  }
+
+  // The line is made in memory and written with one call; when a column
+  // is measured long, a long value in it goes out on its own.
+  template <bool kLongCells, typename Cells>
+  void PrintCells(const Cells& cells) {
     line_.clear();
     for (size_t col = 0; col < widths_.size(); ++col) {
       const std::string_view cell =
@@ -88,7 +99,7 @@ class TablePrinter : public RecordPrinter {
       // ASCII, the same in both, needs no conversion.
       if (utf8_ && !IsAscii(cell)) {
         AppendLatin1AsUtf8(line_, cell);
-      } else if (cell.size() >= kLongCell) {
+      } else if (kLongCells && cell.size() >= kLongCell) {
         // A long value is written from where it lies, not copied.
         Write(line_);
         line_.clear();
@@ -117,6 +128,7 @@ class TablePrinter : public RecordPrinter {
   std::vector<size_t> widths_;
   std::vector<std::vector<std::string>> rows_;
   std::string line_;
+  bool long_cells_ = false;  // a column is as wide as a long value
   size_t count_ = 0;
 };
 

@@ -10,7 +10,8 @@ namespace {
 
 // Whether the field must be quoted. (A plain loop: find_first_of looks up
 // each byte of the field in the set with a call of its own.)
-bool NeedsQuotes(std::string_view field) {
+// Inlined into AppendCsvField, whose every call it is part of.
+[[gnu::always_inline]] inline bool NeedsQuotes(std::string_view field) {
   // Eight bytes at a time; the zeros that fill a short last word match none.
   const char* const end = field.data() + field.size();
   for (const char* p = field.data(); p < end; p += 8) {
