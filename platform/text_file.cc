@@ -28,6 +28,11 @@ std::atomic<size_t> flush_interval{size_t{1} << 23};
 // Raw bytes of at least this size go to the file system straight from
 // where they are instead of through the writer's buffer.
 constexpr size_t kDirectWrite = 1 << 16;
+// Lines and stretches of at least this size go out from where they are
+// also while a thread writes behind: shorter ones are copied, so that the
+// writes of a long file stay on that thread, and the copy costs little
+// memory next to them.
+constexpr size_t kLongWrite = size_t{1} << 23;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   std::string reason = errno ? std::strerror(errno) : "unknown error";
@@ -453,7 +458,7 @@ void TextWriter::FinishFlushes(bool syncing) {
 void TextWriter::WriteLine(std::string_view line) {
   CheckWritable();
   TakeKept();
-  if (line.size() >= kBufferSize) {
+  if (line.size() >= kLongWrite) {
     PutDirect(line);
     Append("\r\n");
     return;
@@ -480,9 +485,9 @@ void TextWriter::Append(std::string_view bytes) {
     if (written_ >= kBufferSize) FlushFull();
     return;
   }
-  // Stretches longer than the buffer go straight out in any case: copied,
-  // they would be held twice, by the buffer and by the thread writing it.
-  if (bytes.size() >= kBufferSize) {
+  // Long stretches go straight out in any case: copied, they would be held
+  // twice, by the buffer and by the thread writing it.
+  if (bytes.size() >= kLongWrite) {
     PutDirect(bytes);
     return;
   }
@@ -516,7 +521,7 @@ void TextWriter::AppendLines(std::string_view text) {
       line = text.substr(0, at);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     }
-    if (line.size() >= kBufferSize)
+    if (line.size() >= kLongWrite)
       PutDirect(line);
     else
       buffer_.append(line);

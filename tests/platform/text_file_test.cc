@@ -108,7 +108,7 @@ TEST_F(TextFileTest, KeptLinesComeOutAsWriteLineWritesThem) {
       // After the writer's own thread has started, and one line read in
       // many steps into a buffer grown far.
       {"huge lines after a full buffer",
-       mixed + huge + "\n" + mixed + std::string(5 << 20, 'g') + "\r\n" + mixed},
+       mixed + huge + "\n" + mixed + std::string(9 << 20, 'g') + "\r\n" + mixed},
   };
   for (const auto& c : cases) {
     WriteBytes("in", c.bytes);
