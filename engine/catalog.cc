@@ -53,13 +53,18 @@ bool TableScan::Next() {
   } else {
     // A record line TAB "<record>" CR LF followed by a block in the
     // written layout: the values are taken where they lie. A block is
-    // seldom longer than the view; a longer one is read line by line.
+    // seldom longer than the view; a longer one is peeked at further, one
+    // not in that layout read line by line.
     constexpr size_t kBlockView = 4096;
     std::string_view bytes;
     source_.Peek(bytes, kBlockView);
     if (bytes.starts_with(kRecordLineEnded)) {
-      if (const size_t length =
-              grid_.ReadPlainBlock(bytes.substr(kRecordLineEnded.size()), views_)) {
+      size_t length = grid_.ReadPlainBlock(bytes.substr(kRecordLineEnded.size()), views_);
+      long_ = !length;
+      if (!length)
+        length = PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount,
+                                views_);
+      if (length) {
         source_.SkipBytes(kRecordLineEnded.size() + length);
         return true;
       }
@@ -69,6 +74,7 @@ bool TableScan::Next() {
       if (TStrGrid::ClassifyLine(line).record) break;
     }
   }
+  long_ = true;
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
   views_.resize(static_cast<size_t>(values_.Count()));
   for (int i = 0; i < values_.Count(); ++i)

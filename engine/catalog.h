@@ -40,6 +40,9 @@ class TableScan {
   // The values of the record Next() read, valid until the next call: views
   // into the reader's buffer or into storage of the scan's own.
   const std::vector<std::string_view>& Values() const { return views_; }
+  // Whether that record's block was longer than a few KiB: only such a
+  // record can hold a long value.
+  bool Long() const { return long_; }
 
  private:
   TextReader source_;
@@ -48,6 +51,7 @@ class TableScan {
   std::vector<std::string_view> views_;
   std::string_view pending_;  // a record line met before the header ended the search
   bool has_pending_ = false;
+  bool long_ = false;
 };
 
 // The table files of `folder` ("NAME.xml", the extension in any case),

@@ -153,33 +153,40 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
                               rows.Row());
         blocks_ += std::to_string(next_id++);
       } else if (column >= 0) {
-        const size_t before = blocks_.size();
         if (unusable && row->unusable[size_t(column)]) rows.RefuseValue(size_t(column));
-        blocks_ += row->values[size_t(column)];
+        const std::string_view value = row->values[size_t(column)];
         // Values are stored as they stand: a "<" would end the value when
         // it is read back, and a line break would split the field's line.
-        size_t bad = before;
-        while (bad < blocks_.size() && blocks_[bad] != '<' && blocks_[bad] != '\r' &&
-               blocks_[bad] != '\n')
+        size_t bad = 0;
+        while (bad < value.size() && value[bad] != '<' && value[bad] != '\r' &&
+               value[bad] != '\n')
           ++bad;
-        if (bad < blocks_.size())
-          throw ImportRefused(ImportRefused::kUnstorableValue,
-                              std::string(1, blocks_[bad]), rows.Row(), size_t(column));
+        if (bad < value.size())
+          throw ImportRefused(ImportRefused::kUnstorableValue, std::string(1, value[bad]),
+                              rows.Row(), size_t(column));
         // A value its field's type cannot read is refused, as INSERT
         // refuses it.
-        const std::string_view stored = std::string_view(blocks_).substr(before);
-        if (!Readable(kinds[f], stored))
+        if (!Readable(kinds[f], value))
           throw ImportRefused(ImportRefused::kUnreadableValue,
-                              UnreadableValue(stored, names_[f], types_[f]), rows.Row(),
+                              UnreadableValue(value, names_[f], types_[f]), rows.Row(),
                               size_t(column));
         // An id given for the auto-increment field counts: later inserts
         // go on after the largest.
         if (f == 0 && IsAutoinc(0)) {
           try {
-            const int32_t id = StrToInt(stored);
+            const int32_t id = StrToInt(value);
             if (id > largest_id) largest_id = id;
           } catch (const ConvertError&) {
           }
+        }
+        if (sink && value.size() >= kPiece) {
+          // A long value goes to the table from where it lies, after the
+          // blocks so far, instead of a copy of it among them.
+          sink->WriteRaw(blocks_);
+          blocks_.clear();
+          sink->WriteRaw(value);
+        } else {
+          blocks_ += value;
         }
       }
       blocks_ += field_end;

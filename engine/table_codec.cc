@@ -333,8 +333,15 @@ namespace {
 // The scan both forms of ReadPlainBlock share: hands each value to
 // put(index, value), a view into `bytes`, and returns the length of the
 // lines, or 0 when they are not a plain block of `col_count` fields.
+// `short_of_bytes`, unless null, is set when the bytes ran out before
+// they could tell, and the block may still be one once more of it is read.
 template <typename Put>
-size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put) {
+size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put,
+                      bool* short_of_bytes = nullptr) {
+  auto cut = [short_of_bytes] {
+    if (short_of_bytes) *short_of_bytes = true;
+    return size_t{0};
+  };
   // Each line is checked where it is, the fixed parts as words (TAB TAB
   // "<field", then ">", "</field>", CR LF), and its value found with one
   // search, a word at a time, for the first "<" or LF: the value's end,
@@ -343,11 +350,12 @@ size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   for (int i = 0; i < col_count; ++i) {
-    if (end - p < 19 || WordAt(p, end) != kOpen || p[8] != '>') return 0;
+    if (end - p < 19) return cut();
+    if (WordAt(p, end) != kOpen || p[8] != '>') return 0;
     const char* const value = p + 9;
     const char* q = value;
     for (;; q += 8) {
-      if (q >= end) return 0;
+      if (q >= end) return cut();
       uint64_t marks = 0;
       const uint64_t word = WordAt(q, end);
       marks = BytesEqual(word, '<') | BytesEqual(word, '\n');
@@ -357,13 +365,14 @@ size_t ScanPlainBlock(std::string_view bytes, int col_count, Put&& put) {
         break;
       }
     }
-    if (end - q < 10 || WordAt(q, end) != kClose || q[8] != '\r' || q[9] != '\n')
-      return 0;
+    if (end - q < 10) return cut();
+    if (WordAt(q, end) != kClose || q[8] != '\r' || q[9] != '\n') return 0;
     put(i, std::string_view(value, size_t(q - value)));
     p = q + 10;
   }
   constexpr std::string_view kEnd = kRecordEndLineEnded;
-  if (size_t(end - p) < kEnd.size() || std::string_view(p, kEnd.size()) != kEnd) return 0;
+  if (size_t(end - p) < kEnd.size()) return cut();
+  if (std::string_view(p, kEnd.size()) != kEnd) return 0;
   return size_t(p + kEnd.size() - bytes.data());
 }
 
@@ -382,6 +391,22 @@ size_t ReadPlainBlock(std::string_view bytes, int field_count,
   return ScanPlainBlock(bytes, field_count, [&values](int i, std::string_view value) {
     values[size_t(i)] = value;
   });
+}
+
+size_t PeekPlainBlock(TextReader& source, std::string_view& bytes, size_t from,
+                      int field_count, std::vector<std::string_view>& values) {
+  values.resize(size_t(field_count));
+  auto put = [&values](int i, std::string_view value) { values[size_t(i)] = value; };
+  for (;;) {
+    bool short_of_bytes = false;
+    const size_t length =
+        ScanPlainBlock(bytes.substr(from), field_count, put, &short_of_bytes);
+    if (length || !short_of_bytes) return length;
+    // A long block: twice the bytes, until it is whole or the file ends.
+    const size_t had = bytes.size();
+    source.Peek(bytes, had * 2);
+    if (bytes.size() <= had) return 0;
+  }
 }
 
 void WriteRecordBlock(TextWriter& target, const StringList& values) {

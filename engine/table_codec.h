@@ -99,6 +99,14 @@ size_t ReadPlainBlock(std::string_view bytes, int field_count, StringList& value
 // The same with the values as views into `bytes`, copied nowhere.
 size_t ReadPlainBlock(std::string_view bytes, int field_count,
                       std::vector<std::string_view>& values);
+// The same for the block at `from` in `bytes`, a view that Peek gave of
+// `source` where reading stands, for one ReadPlainBlock did not find
+// whole in it: a block longer than the view is peeked
+// at further, the view growing until the block lies in it whole, so that
+// a long value is read into the reader's buffer alone and copied nowhere.
+// `bytes` is left as the last view, which the values point into.
+size_t PeekPlainBlock(TextReader& source, std::string_view& bytes, size_t from,
+                      int field_count, std::vector<std::string_view>& values);
 
 // Writes one record block holding `values`, in order.
 void WriteRecordBlock(TextWriter& target, const StringList& values);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -27,12 +28,24 @@ std::atomic<size_t> flush_interval{size_t{1} << 23};
 // Raw bytes of at least this size go to the file system straight from
 // where they are instead of through the writer's buffer.
 constexpr size_t kDirectWrite = 1 << 16;
+// Lines and stretches of at least this size go out from where they are
+// also while a thread writes behind: shorter ones are copied, so that the
+// writes of a long file stay on that thread, and the copy costs little
+// memory next to them.
+constexpr size_t kLongWrite = size_t{1} << 23;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   std::string reason = errno ? std::strerror(errno) : "unknown error";
   throw InOutError(what + " " + path + ": " + reason);
 }
 }  // namespace
+
+void TextReader::Buffer::resize(size_t size) {
+  void* const grown = std::realloc(data_, std::max<size_t>(size, 1));
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<char*>(grown);
+  size_ = size;
+}
 
 void SetFlushInterval(size_t bytes) {
   flush_interval.store(std::max<size_t>(bytes, 1), std::memory_order_relaxed);
@@ -104,10 +117,15 @@ bool TextReader::Fill() {
   // before `from` has gone out.
   keep_end_ = keep_begin_ = keep_end_ > from ? keep_end_ - from : 0;
   end_ = keep;
-  // A line longer than the buffer: make room for more of it.
+  // A line longer than the buffer: make room for more of it. The room
+  // doubles, but each read fills only an eighth of it beyond the buffer's
+  // first size, so that the bytes after a long line held in memory stay
+  // few next to it.
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const size_t room =
+      std::min(buffer_.size() - end_, std::max(kBufferSize, buffer_.size() / 8));
   errno = 0;
-  ssize_t got = fault::Read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  ssize_t got = fault::Read(fd_, buffer_.data() + end_, room);
   if (got < 0) Fail("Cannot read", path_);
   if (got == 0) {
     eof_ = true;
@@ -440,6 +458,11 @@ void TextWriter::FinishFlushes(bool syncing) {
 void TextWriter::WriteLine(std::string_view line) {
   CheckWritable();
   TakeKept();
+  if (line.size() >= kLongWrite) {
+    PutDirect(line);
+    Append("\r\n");
+    return;
+  }
   buffer_.append(line);
   buffer_.append("\r\n", 2);
   if (buffer_.size() >= kBufferSize) FlushFull();
@@ -462,8 +485,28 @@ void TextWriter::Append(std::string_view bytes) {
     if (written_ >= kBufferSize) FlushFull();
     return;
   }
+  // Long stretches go straight out in any case: copied, they would be held
+  // twice, by the buffer and by the thread writing it.
+  if (bytes.size() >= kLongWrite) {
+    PutDirect(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kBufferSize) FlushFull();
+}
+
+void TextWriter::PutDirect(std::string_view bytes) {
+  if (behind_) {
+    HandOver();
+    if (const int error = behind_->Wait()) {
+      failed_ = true;
+      errno = error;
+      Fail("Cannot write", path_);
+    }
+  } else {
+    Flush();
+  }
+  Put(bytes.data(), bytes.size());
 }
 
 void TextWriter::AppendLines(std::string_view text) {
@@ -478,7 +521,10 @@ void TextWriter::AppendLines(std::string_view text) {
       line = text.substr(0, at);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     }
-    buffer_.append(line);
+    if (line.size() >= kLongWrite)
+      PutDirect(line);
+    else
+      buffer_.append(line);
     buffer_.append("\r\n", 2);
     if (buffer_.size() >= kBufferSize) FlushFull();
     text.remove_prefix(next);

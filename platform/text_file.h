@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -157,10 +158,32 @@ class TextReader {
   void Drain();
   bool HasKept() const { return keep_end_ != keep_begin_; }
 
+  // The reader's bytes, in memory of its own that grows with realloc: a
+  // large block's pages are moved rather than copied, so a long line never
+  // has two full copies of it at once, and the room not yet read into
+  // costs nothing until a read fills it.
+  class Buffer {
+   public:
+    Buffer() = default;
+    ~Buffer() { std::free(data_); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    char* data() const { return data_; }
+    size_t size() const { return size_; }
+    char operator[](size_t at) const { return data_[at]; }
+    // Grows or shrinks to `size` bytes, keeping those that stay; the new
+    // ones are not set. Raises std::bad_alloc when memory runs out.
+    void resize(size_t size);
+
+   private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+  };
+
   std::string path_;
   int fd_ = -1;
   bool owned_ = true;  // the descriptor is closed with the reader
-  std::vector<char> buffer_;
+  Buffer buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
@@ -225,6 +248,10 @@ class TextWriter {
   // one of its writes failed.
   void FinishWrites();
   void Put(const char* data, size_t size);
+  // Writes `bytes` straight from where they are, after everything handed
+  // over or buffered before them: a long value is not copied into the
+  // buffer, nor held there by the thread writing behind.
+  void PutDirect(std::string_view bytes);
   // Lets go of the descriptor: closes it when it is the writer's own;
   // returns what close() returned, 0 for a borrowed one.
   int Release();

@@ -15,6 +15,9 @@ bool AllAscii(const std::vector<std::string>& cells) {
   return true;
 }
 
+// A value at least this long is written on its own, not copied into the row.
+constexpr size_t kLongCell = size_t{1} << 20;
+
 class CsvPrinter : public RecordPrinter {
  public:
   CsvPrinter(std::ostream& out, bool utf8) : out_(out), utf8_(utf8) {}
@@ -26,20 +29,48 @@ class CsvPrinter : public RecordPrinter {
   void End() override {}
 
  private:
-  // Each row goes out with one write.
+  // Each row goes out with one write, unless it holds a long value.
   void Write(const std::vector<std::string>& cells) {
-    row_.clear();
-    if (!utf8_ || AllAscii(cells)) {
-      AppendCsvRow(row_, cells);
-    } else {
+    const std::vector<std::string>* row = &cells;
+    if (utf8_ && !AllAscii(cells)) {
       converted_.resize(cells.size());
       for (size_t i = 0; i < cells.size(); ++i) {
         converted_[i].clear();
         AppendLatin1AsUtf8(converted_[i], cells[i]);
       }
-      AppendCsvRow(row_, converted_);
+      row = &converted_;
     }
+    row_.clear();
+    if (!HasLong(*row)) {
+      AppendCsvRow(row_, *row);
+      Pass();
+      return;
+    }
+    // A long value goes out from where it lies, between the rest of the
+    // row before and after it, instead of a copy of it in the row.
+    for (size_t i = 0; i < row->size(); ++i) {
+      if (i > 0) row_ += ',';
+      const std::string& cell = (*row)[i];
+      if (cell.size() >= kLongCell) {
+        Pass();
+        WriteCsvField(out_, cell);
+      } else {
+        AppendCsvField(row_, cell);
+      }
+    }
+    row_ += '\n';
+    Pass();
+  }
+
+  static bool HasLong(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells)
+      if (cell.size() >= kLongCell) return true;
+    return false;
+  }
+
+  void Pass() {
     out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
+    row_.clear();
   }
 
   std::ostream& out_;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <fstream>
 #include <streambuf>
+#include <type_traits>
 #include <vector>
 
 #include "app/cli/record_printer.h"
@@ -45,7 +46,13 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
   TableScan scan(path);
   std::string chunk, converted;
   chunk.reserve(size_t(kChunk) + (size_t{1} << 16));
-  auto row = [&](const auto& cells) {
+  auto pass = [&] {
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.clear();
+  };
+  // A record longer than the scan's view may hold a value longer than a
+  // chunk; only such a record's values are measured for it.
+  auto row = [&](const auto& cells, auto long_record) {
     if (cells.size() == 1 && cells[0].empty()) {
       chunk += "\"\"\n";
       return;
@@ -57,20 +64,24 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
         converted.clear();
         AppendLatin1AsUtf8(converted, cell);
         AppendCsvField(chunk, converted);
+      } else if (decltype(long_record)::value && cell.size() >= size_t(kChunk)) {
+        // A value longer than a chunk goes out from where it lies, after
+        // the chunk so far.
+        pass();
+        WriteCsvField(out, cell);
       } else {
         AppendCsvField(chunk, cell);
       }
     }
     chunk += '\n';
   };
-  auto pass = [&] {
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    chunk.clear();
-  };
-  if (scan.FieldNames().Count() > 0) row(scan.FieldNameTexts());
+  if (scan.FieldNames().Count() > 0) row(scan.FieldNameTexts(), std::true_type());
   int64_t records = 0;
   while (scan.Next() && out) {
-    row(scan.Values());
+    if (scan.Long())
+      row(scan.Values(), std::true_type());
+    else
+      row(scan.Values(), std::false_type());
     ++records;
     if (chunk.size() >= size_t(kChunk)) pass();
   }
@@ -80,10 +91,13 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
 
 // The chunk in memory the table and JSON printers write into: a stream
 // whose bytes go straight onto the end of one string, without the
-// position keeping of a string stream.
+// position keeping of a string stream. A write longer than a chunk goes
+// on to `out` as it stands, after the chunk so far, instead of a copy.
 class ChunkBuffer : public std::streambuf {
  public:
-  ChunkBuffer() { bytes_.reserve(size_t(kChunk) + (size_t{1} << 16)); }
+  explicit ChunkBuffer(std::ostream& out) : out_(out) {
+    bytes_.reserve(size_t(kChunk) + (size_t{1} << 16));
+  }
   size_t Size() const { return bytes_.size(); }
   // Writes the chunk on `out` and empties it.
   void Pass(std::ostream& out) {
@@ -93,6 +107,11 @@ class ChunkBuffer : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n >= kChunk) {
+      Pass(out_);
+      out_.write(s, n);
+      return out_ ? n : 0;
+    }
     bytes_.append(s, static_cast<size_t>(n));
     return n;
   }
@@ -103,6 +122,7 @@ class ChunkBuffer : public std::streambuf {
   }
 
  private:
+  std::ostream& out_;
   std::string bytes_;
 };
 
@@ -150,7 +170,7 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
     }
     // The printer writes into a chunk in memory that goes out whole: a
     // stream shared with C's standard output costs a call per character.
-    ChunkBuffer buffer;
+    ChunkBuffer buffer(out);
     std::ostream chunk(&buffer);
     std::unique_ptr<RecordPrinter> printer;
     if (session.format == OutputFormat::kTable)

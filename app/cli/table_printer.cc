@@ -12,6 +12,8 @@ namespace qv::app {
 namespace {
 
 constexpr const char* kGap = "  ";
+// A value at least this long goes out on its own instead of into the line.
+constexpr size_t kLongCell = size_t{1} << 20;
 
 class TablePrinter : public RecordPrinter {
  public:
@@ -67,6 +69,8 @@ class TablePrinter : public RecordPrinter {
   }
 
   void PrintHead() {
+    long_cells_ = false;
+    for (const size_t width : widths_) long_cells_ |= width >= kLongCell;
     PrintLine(names_);
     for (size_t col = 0; col < widths_.size(); ++col) {
       if (col > 0) out_ << kGap;
@@ -75,19 +79,34 @@ class TablePrinter : public RecordPrinter {
     out_ << '\n';
   }
 
-  // The line is made in memory and written with one call.
   template <typename Cells>
   void PrintLine(const Cells& cells) {
+    if (long_cells_)
+      PrintCells<true>(cells);
+    else
+      PrintCells<false>(cells);
+  }
+
+  // The line is made in memory and written with one call; when a column
+  // is measured long, a long value in it goes out on its own.
+  template <bool kLongCells, typename Cells>
+  void PrintCells(const Cells& cells) {
     line_.clear();
     for (size_t col = 0; col < widths_.size(); ++col) {
       const std::string_view cell =
           col < cells.size() ? std::string_view(cells[col]) : std::string_view();
       if (col > 0) line_ += kGap;
       // ASCII, the same in both, needs no conversion.
-      if (utf8_ && !IsAscii(cell))
+      if (utf8_ && !IsAscii(cell)) {
         AppendLatin1AsUtf8(line_, cell);
-      else
+      } else if (kLongCells && cell.size() >= kLongCell) {
+        // A long value is written from where it lies, not copied.
+        Write(line_);
+        line_.clear();
+        Write(cell);
+      } else {
         line_ += cell;
+      }
       // The last column is not padded, so no line ends in blanks. (A cell
       // wider than measured, of a table changed between the passes of an
       // export, is not padded either.)
@@ -95,7 +114,11 @@ class TablePrinter : public RecordPrinter {
         line_.append(widths_[col] - cell.size(), ' ');
     }
     line_ += '\n';
-    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    Write(line_);
+  }
+
+  void Write(std::string_view bytes) {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   std::ostream& out_;
@@ -105,6 +128,7 @@ class TablePrinter : public RecordPrinter {
   std::vector<size_t> widths_;
   std::vector<std::vector<std::string>> rows_;
   std::string line_;
+  bool long_cells_ = false;  // a column is as wide as a long value
   size_t count_ = 0;
 };
 

@@ -10,7 +10,8 @@ namespace {
 
 // Whether the field must be quoted. (A plain loop: find_first_of looks up
 // each byte of the field in the set with a call of its own.)
-bool NeedsQuotes(std::string_view field) {
+// Inlined into AppendCsvField, whose every call it is part of.
+[[gnu::always_inline]] inline bool NeedsQuotes(std::string_view field) {
   // Eight bytes at a time; the zeros that fill a short last word match none.
   const char* const end = field.data() + field.size();
   for (const char* p = field.data(); p < end; p += 8) {
@@ -38,6 +39,24 @@ void AppendCsvField(std::string& out, std::string_view field) {
   }
   out.append(field);
   out += '"';
+}
+
+void WriteCsvField(std::ostream& out, std::string_view field) {
+  auto put = [&out](std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  if (!NeedsQuotes(field)) {
+    put(field);
+    return;
+  }
+  out.put('"');
+  for (size_t at; (at = field.find('"')) != std::string_view::npos;) {
+    put(field.substr(0, at + 1));
+    out.put('"');
+    field.remove_prefix(at + 1);
+  }
+  put(field);
+  out.put('"');
 }
 
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {

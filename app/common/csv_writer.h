@@ -20,5 +20,7 @@ void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);
 // One field of a row, quoted when it needs it. A row is its fields joined
 // by commas and ended by LF, except that a row of one empty field is "".
 void AppendCsvField(std::string& out, std::string_view field);
+// The same field written on `out`, for one too long to copy into a chunk.
+void WriteCsvField(std::ostream& out, std::string_view field);
 
 }  // namespace qv::app

@@ -70,6 +70,43 @@ TEST(Catalog, ScanReadsEveryBlockAsSelectWould) {
                 {"1", "Ann"}, {"2", ""}, {"3", ""}, {"4", "Bo"}, {"5", "Cy"}}));
 }
 
+// Blocks longer than the view a scan looks at first: in the written
+// layout, cut short by the end of the file, or not in that layout far into
+// a long value.
+TEST(Catalog, ScanReadsLongBlocksAsSelectWould) {
+  const std::string head = Crlf(
+      {"<?xml version=\"1.0\"?>", R"(<table fields="id,note" types="integer,string">)"});
+  const std::string v(100000, 'v');
+  const std::string block = "\t<record>\r\n\t\t<field>1</field>\r\n\t\t<field>" + v +
+                            "</field>\r\n\t</record>\r\n";
+  const std::string next =
+      "\t<record>\r\n\t\t<field>2</field>\r\n\t\t<field>w</field>\r\n"
+      "\t</record>\r\n</table>\r\n";
+  using Records = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* name;
+    std::string body;
+    Records records;
+  } cases[] = {
+      {"written layout", block + next, {{"1", v}, {"2", "w"}}},
+      {"cut short", block.substr(0, block.size() - 13), {{"1", v}}},
+      // A field line without its closing tag holds no value.
+      {"cut in the value", block.substr(0, 50000), {{"1", ""}}},
+      {"a < far in",
+       block.substr(0, 90000) + "<b" + block.substr(90000) + next,
+       {{"1", v.substr(0, 90000 - 40)}, {"2", "w"}}},
+      {"LF alone",
+       block.substr(0, block.size() - 2) + "\n" + next,
+       {{"1", v}, {"2", "w"}}},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder folder;
+    folder.Write("t.xml", head + c.body);
+    TableScan scan(folder.Path() + "t.xml");
+    EXPECT_TRUE(ScanAll(scan) == c.records) << c.name;
+  }
+}
+
 TEST(Catalog, ScanOfAFileWithoutHeaderStillReadsItsRecords) {
   testing::TempFolder folder;
   folder.Write("t.xml", Crlf({"\t<record>", "\t</record>", "</table>"}));

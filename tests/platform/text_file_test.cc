@@ -105,6 +105,10 @@ TEST_F(TextFileTest, KeptLinesComeOutAsWriteLineWritesThem) {
       {"one huge line, lf", huge + "\n"},
       {"one huge line, no end", huge},
       {"huge lines between", "x\r\n" + huge + "\r\ny\n" + huge + "\nz"},
+      // After the writer's own thread has started, and one line read in
+      // many steps into a buffer grown far.
+      {"huge lines after a full buffer",
+       mixed + huge + "\n" + mixed + std::string(9 << 20, 'g') + "\r\n" + mixed},
   };
   for (const auto& c : cases) {
     WriteBytes("in", c.bytes);
