@@ -33,6 +33,14 @@ bool FirstFieldIsAutoinc(const StringList& types) {
   return !types.Empty() && UpperCase(types.Get(0)) == "AUTOINC";
 }
 
+// "VALUES gives 2 values for the 3 fields of people (name, city, age)".
+std::string ValuesForFields(int values, const StringList& fields,
+                            std::string_view table) {
+  return "VALUES gives " + std::to_string(values) + (values == 1 ? " value" : " values") +
+         " for the " + std::to_string(fields.Count()) + " fields of " +
+         std::string(table) + " (" + JoinedList(fields) + ")";
+}
+
 }  // namespace
 
 void TStrGrid::ExecInsert() {
@@ -127,14 +135,11 @@ void TStrGrid::ReadInsertValues() {
     tAwkline pieces(Parser.Get(4), kCommaSet);
     for (int i = 0; i < FieldNames.Count(); ++i) {
       if (i >= pieces.Count())
-        throw ListIndexError("VALUES gives " + std::to_string(pieces.Count()) +
-                             (pieces.Count() == 1 ? " value" : " values") + " for the " +
-                             std::to_string(FieldNames.Count()) + " fields of " +
-                             TableFile + " (" + JoinedList(FieldNames) + ")");
+        throw ListIndexError(ValuesForFields(pieces.Count(), FieldNames, TableFile));
       ValueList.Add(StripQuotes(pieces.Get(i)));
       Columns.Set(i, i);
     }
-    if (pieces.Count() > FieldNames.Count()) NoteUnplacedValues(pieces);
+    if (pieces.Count() > FieldNames.Count()) NoteExtraValues(pieces);
   } else {
     tAwkline names(columns, kCommaSet);
     for (int i = 0; i < FieldNames.Count(); ++i)
@@ -152,7 +157,7 @@ void TStrGrid::ReadInsertValues() {
       placed = field && !(*field == 0 && FirstFieldIsAutoinc(FieldTypes));
       for (int k = 0; placed && k < j; ++k) placed = Columns.Get(k) != field;
     }
-    if (!placed) NoteUnplacedValues(names);
+    if (!placed) NoteListedValues(names);
   }
 }
 
@@ -168,72 +173,62 @@ std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
+// "a is dropped", "a and b are dropped".
+std::string ListedAre(const std::vector<std::string>& items, std::string_view what) {
+  return Listed(items) + (items.size() == 1 ? " is " : " are ") + std::string(what);
+}
+
 }  // namespace
+
+void TStrGrid::NoteExtraValues(const StringList& pieces) {
+  std::vector<std::string> dropped;
+  for (int p = FieldNames.Count(); p < pieces.Count(); ++p)
+    dropped.push_back(Quoted(StripQuotes(pieces.Get(p))));
+  NoteReasons.push_back(
+      ValuesForFields(pieces.Count(), FieldNames, TableNameOf(TableFile)) + ": " +
+      ListedAre(dropped, "dropped"));
+}
 
 // A value goes to the field its place in the list names; a place with no
 // field of the table (a name the table lacks, or no name at all) sends it
 // to the first field, and of several values for one field the last wins.
 // The note says where each value went that did not go where it was listed.
-void TStrGrid::NoteUnplacedValues(const StringList& listed) {
+void TStrGrid::NoteListedValues(const StringList& names) {
   const bool autoinc = FirstFieldIsAutoinc(FieldTypes);
-  const std::string table(TableNameOf(TableFile));
-  std::vector<std::string> details;
+  const std::string_view table = TableNameOf(TableFile);
   std::string head;
-  if (Parser.Get(3) == "VALUES") {
-    const StringList& pieces = listed;
-    if (pieces.Count() <= FieldNames.Count()) return;
-    std::vector<std::string> dropped;
-    for (int p = FieldNames.Count(); p < pieces.Count(); ++p)
-      dropped.push_back(Quoted(StripQuotes(pieces.Get(p))));
-    head = "VALUES gives " + std::to_string(pieces.Count()) + " values for the " +
-           std::to_string(FieldNames.Count()) + " fields of " + table + " (" +
-           JoinedList(FieldNames) + ")";
-    details.push_back(Listed(dropped) +
-                      (dropped.size() == 1 ? " is dropped" : " are dropped"));
-  } else {
-    const StringList& names = listed;
-    std::vector<std::string> unknown;
-    for (int j = 0; j < names.Count(); ++j)
-      if (!Columns.Get(j)) unknown.push_back(Quoted(names.Get(j)));
-    const int values = ValueList.Count();
-    if (values != names.Count())
-      head = "VALUES gives " + std::to_string(values) +
-             (values == 1 ? " value" : " values") + " for the " +
-             std::to_string(names.Count()) + " fields of " + table + " (" +
-             JoinedList(names) + ")";
-    if (!unknown.empty()) {
-      if (!head.empty()) head += ", and ";
-      head += table + " has no field " + Listed(unknown) +
-              " (fields: " + JoinedList(FieldNames) + ")";
-    }
-    std::vector<std::string> dropped, moved, empty;
-    for (int p = 0; p < values; ++p) {
-      const int field = Columns.Get(p).value_or(0);
-      // Of several values for one field the last is stored.
-      bool wins = true;
-      for (int q = p + 1; q < values && wins; ++q)
-        wins = Columns.Get(q).value_or(0) != field;
-      const std::string value = Quoted(ValueList.Get(p));
-      if (!wins || field >= FieldNames.Count() || (field == 0 && autoinc))
-        dropped.push_back(value);
-      else if (!Columns.Get(p))
-        moved.push_back(value + " goes to " + FieldNames.Get(field));
-    }
-    for (int j = values; j < names.Count(); ++j)
-      if (Columns.Get(j)) empty.push_back(FieldNames.Get(*Columns.Get(j)));
-    if (head.empty() && dropped.empty() && moved.empty()) return;
-    if (!empty.empty())
-      details.push_back(Listed(empty) + (empty.size() == 1 ? " is" : " are") +
-                        " left empty");
-    if (!dropped.empty())
-      details.push_back(Listed(dropped) + (dropped.size() == 1 ? " is" : " are") +
-                        " dropped");
-    for (const std::string& m : moved) details.push_back(m);
-    if (head.empty()) head = "values of INSERT";
+  const int values = ValueList.Count();
+  if (values != names.Count()) head = ValuesForFields(values, names, table);
+  std::vector<std::string> unknown;
+  for (int j = 0; j < names.Count(); ++j)
+    if (!Columns.Get(j)) unknown.push_back(Quoted(names.Get(j)));
+  if (!unknown.empty()) {
+    if (!head.empty()) head += ", and ";
+    head += std::string(table) + " has no field " + Listed(unknown) +
+            " (fields: " + JoinedList(FieldNames) + ")";
   }
-  std::string reason = head;
-  if (!details.empty()) reason += ": " + Listed(details);
-  NoteReasons.push_back(reason);
+  std::vector<std::string> dropped, moved, empty;
+  for (int p = 0; p < values; ++p) {
+    const int field = Columns.Get(p).value_or(0);
+    // Of several values for one field the last is stored.
+    bool wins = true;
+    for (int q = p + 1; q < values && wins; ++q)
+      wins = Columns.Get(q).value_or(0) != field;
+    const std::string value = Quoted(ValueList.Get(p));
+    if (!wins || field >= FieldNames.Count() || (field == 0 && autoinc))
+      dropped.push_back(value);
+    else if (!Columns.Get(p))
+      moved.push_back(value + " goes to " + FieldNames.Get(field));
+  }
+  for (int j = values; j < names.Count(); ++j)
+    if (Columns.Get(j)) empty.push_back(FieldNames.Get(*Columns.Get(j)));
+  if (head.empty() && dropped.empty() && moved.empty()) return;
+  std::vector<std::string> details;
+  if (!empty.empty()) details.push_back(ListedAre(empty, "left empty"));
+  if (!dropped.empty()) details.push_back(ListedAre(dropped, "dropped"));
+  for (const std::string& m : moved) details.push_back(m);
+  if (head.empty()) head = "values of INSERT";
+  NoteReasons.push_back(details.empty() ? head : head + ": " + Listed(details));
 }
 
 }  // namespace qv

@@ -18,16 +18,10 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 // Whether `token` stands at `at` in `text`, a-z case ignored.
 bool StandsAt(std::string_view text, size_t at, std::string_view token) {
-  if (token.empty() || at + token.size() > text.size()) return false;
-  for (size_t k = 0; k < token.size(); ++k)
-    if (Upper(text[at + k]) != Upper(token[k])) return false;
-  return true;
+  return !token.empty() && at + token.size() <= text.size() &&
+         SameText(text.substr(at, token.size()), token);
 }
 
 // Skips blanks and "#" comments from `at`.
@@ -59,12 +53,6 @@ TextSpan FindToken(std::string_view text, size_t at, std::string_view token) {
   return {at, at};
 }
 
-std::string UpperText(std::string_view word) {
-  std::string upper(word);
-  for (char& c : upper) c = Upper(c);
-  return upper;
-}
-
 bool IsStatementWord(std::string_view upper) {
   return upper == "SELECT" || upper == "INSERT" || upper == "UPDATE" ||
          upper == "DELETE" || upper == "CREATE" || upper == "DROP";
@@ -93,7 +81,7 @@ struct Given {
   std::vector<std::string_view> tokens;
   std::vector<TextSpan> spans;
 
-  std::string Upper(int k) const { return UpperText(tokens[size_t(k)]); }
+  std::string Upper(int k) const { return UpperCase(tokens[size_t(k)]); }
   // Tokens [first, end) as the script spells them, blanks between them
   // one space; as the tokens read when the script does not show them.
   std::string Words(int first, int end) const {

@@ -167,10 +167,12 @@ class TStrGrid : public StringList {
   void InsertValuesStep();
   // The same, raising ListIndexError instead of logging.
   void ReadInsertValues();
-  // Notes the values of the statement that reach no field, and the listed
-  // fields that get none, once the values step has run: `listed` is the
-  // statement's list of values (VALUES form) or of field names.
-  void NoteUnplacedValues(const StringList& listed);
+  // INSERT's notes on its values, once the values step has run: the
+  // values beyond the table's fields (`pieces`, the VALUES form), and the
+  // values of the listed fields `names` that reach no field or another one,
+  // and the listed fields that get none.
+  void NoteExtraValues(const StringList& pieces);
+  void NoteListedValues(const StringList& names);
   // The values of the new record, one per field, once the header has been
   // read and the values step has run.
   void NewRecordValues(StringList& record) const;
