@@ -53,11 +53,13 @@ std::chrono::milliseconds FolderLock::WaitLeft() {
                   std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
-FolderLock::FolderLock(const std::string& folder) : FolderLock(folder, WaitLeft()) {
-  // A wait that ran out names the run's whole wait, which it has used up.
-  if (RunDeadline() && !failure_.empty() && failure_.starts_with(kKeptLocked))
-    failure_ = kKeptLocked + Seconds(DefaultWaitSetting());
-}
+// A wait that runs out names the whole wait: within a run, the run's,
+// which it has used up.
+FolderLock::FolderLock(const std::string& folder)
+    : FolderLock(folder, WaitLeft(), DefaultWaitSetting()) {}
+
+FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait)
+    : FolderLock(folder, wait, wait) {}
 
 std::chrono::milliseconds FolderLock::DefaultWait() {
   return DefaultWaitSetting();
@@ -68,7 +70,8 @@ void FolderLock::SetDefaultWait(std::chrono::milliseconds wait) {
       wait < std::chrono::milliseconds::zero() ? std::chrono::milliseconds::zero() : wait;
 }
 
-FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait) {
+FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait,
+                       std::chrono::milliseconds named_wait) {
   const std::string path = folder + kFolderLockName;
   errno = 0;
   int fd = fault::Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -98,7 +101,7 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      failure_ = kKeptLocked + Seconds(wait);
+      failure_ = kKeptLocked + Seconds(named_wait);
       break;
     }
     std::this_thread::sleep_for(

@@ -55,6 +55,10 @@ class FolderLock {
   };
 
  private:
+  // Waits at most `wait`; a wait that runs out says it lasted `named_wait`.
+  FolderLock(const std::string& folder, std::chrono::milliseconds wait,
+             std::chrono::milliseconds named_wait);
+
   int fd_ = -1;
   std::string failure_;
   bool folder_missing_ = false;
