@@ -59,11 +59,11 @@ bool TableScan::Next() {
     std::string_view bytes;
     source_.Peek(bytes, kBlockView);
     if (bytes.starts_with(kRecordLineEnded)) {
-      size_t length = grid_.ReadPlainBlock(bytes.substr(kRecordLineEnded.size()), views_);
-      long_ = !length;
-      if (!length)
-        length = PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount,
-                                views_);
+      // A block that needed more than the first view is a long one.
+      const size_t had = bytes.size();
+      const size_t length =
+          PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount, views_);
+      long_ = bytes.size() != had;
       if (length) {
         source_.SkipBytes(kRecordLineEnded.size() + length);
         return true;

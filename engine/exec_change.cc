@@ -103,8 +103,7 @@ bool TStrGrid::QualifyingBlock(TextReader& source) {
 void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update) {
   std::string_view bytes;
   source.Peek(bytes, kBlockView);
-  size_t length = ReadPlainBlock(bytes, block_views_);
-  if (!length) length = PeekPlainBlock(source, bytes, 0, ColCount, block_views_);
+  size_t length = PeekPlainBlock(source, bytes, 0, ColCount, block_views_);
   if (!length) {
     if (!QualifyingBlock(source)) return;
     if (update) {
@@ -136,8 +135,7 @@ void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update
     source.Peek(bytes, kBlockView);
     if (!bytes.starts_with(kRecordLineEnded)) return;
     line = kRecordLineEnded.size();
-    length = ReadPlainBlock(bytes.substr(line), block_views_);
-    if (!length) length = PeekPlainBlock(source, bytes, line, ColCount, block_views_);
+    length = PeekPlainBlock(source, bytes, line, ColCount, block_views_);
     if (!length) return;
   }
 }
