@@ -154,8 +154,7 @@ void TStrGrid::ProjectHeader(const std::string& line) {
       // name upper-cased keeps the last field that has it.
       std::unordered_map<std::string, int> last_field;
       last_field.reserve(static_cast<size_t>(FieldNames.Count()));
-      for (int i = 0; i < FieldNames.Count(); ++i)
-        last_field[UpperCase(FieldNames.Get(i))] = i;
+      for (int i = 0; i < FieldNames.Count(); ++i) last_field[UpperFieldNames.Get(i)] = i;
       for (int j = 0; j < names.Count(); ++j) {
         const auto field = last_field.find(UpperCase(names.Get(j)));
         if (field != last_field.end()) Columns.Set(j, field->second);
