@@ -34,7 +34,8 @@ TableScan::TableScan(const std::string& path) : source_(path) {
   while (source_.ReadLine(line)) {
     const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
     if (kinds.header) {
-      grid_.ParseHeaderLine(std::string(line));
+      if (grid_.ParseHeaderLine(std::string(line)))
+        last_id_ = static_cast<int32_t>(int64_t{grid_.NextId} - 1);
       return;
     }
     if (kinds.record) {

@@ -35,6 +35,8 @@ class TableScan {
   // The same as texts of their own.
   std::vector<std::string> FieldNameTexts() const;
   std::vector<std::string> FieldTypeTexts() const;
+  // The header's lastid, the last id handed out; empty without one.
+  std::optional<int32_t> LastId() const { return last_id_; }
   // The next record's values (one per field) into Values(); false at the end.
   bool Next();
   // The values of the record Next() read, valid until the next call: views
@@ -52,6 +54,7 @@ class TableScan {
   std::string_view pending_;  // a record line met before the header ended the search
   bool has_pending_ = false;
   bool long_ = false;
+  std::optional<int32_t> last_id_;
 };
 
 // The table files of `folder` ("NAME.xml", the extension in any case),

@@ -48,11 +48,10 @@ TableImport::TableImport(const std::string& folder, const std::string& name)
   if (!exists_) return;
   const std::optional<bool> file = IsFile(folder + file_);
   if (!file || !*file) throw ImportRefused(ImportRefused::kNotATableFile, folder + file_);
-  TableScan scan(folder + file_);
-  for (int i = 0; i < scan.FieldNames().Count(); ++i)
-    names_.push_back(scan.FieldNames().Get(i));
-  for (int i = 0; i < scan.FieldTypes().Count(); ++i)
-    types_.push_back(scan.FieldTypes().Get(i));
+  const TableScan scan(folder + file_);
+  names_ = scan.FieldNameTexts();
+  types_ = scan.FieldTypeTexts();
+  last_id_ = scan.LastId().value_or(-1);
   IndexNames();
 }
 
@@ -101,21 +100,9 @@ bool TableImport::Streams() const {
 }
 
 // The lastid the header holds, read as INSERT reads it.
-void TableImport::ReadLastId() {
-  TextReader source(folder_ + file_);
-  std::string_view line;
-  while (source.ReadLine(line)) {
-    if (!TStrGrid::ClassifyLine(line).header) continue;
-    TStrGrid grid;
-    if (grid.ParseHeaderLine(std::string(line))) last_id_ = grid.NextId - 1;
-    return;
-  }
-}
-
 TableImport::Result TableImport::Add(ImportRows& rows) {
   Result result;
   if (exists_) {
-    ReadLastId();
     MakeBlocks(rows, nullptr);
     AppendToTable();
     result.backup = true;

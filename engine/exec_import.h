@@ -124,7 +124,6 @@ class TableImport {
   // Whether the new table's records can go to its file as they are read:
   // its header then needs no last id, which only the last record gives.
   bool Streams() const;
-  void ReadLastId();
   // Reads the rows and makes their record blocks, kept whole in memory
   // or, with a `sink`, handed to it in pieces as they are made.
   void MakeBlocks(ImportRows& rows, TextWriter* sink);
