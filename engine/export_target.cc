@@ -78,8 +78,8 @@ std::string ExportTargetFault(const std::string& database, const std::string& ta
   }
   const char* kind = KindOfName(name);
   if (!kind) return "";
-  const bool database_folder = Canonical(database) + "/" == folder ||
-                               Canonical(database) == folder ||
+  const std::string canonical = Canonical(database);
+  const bool database_folder = canonical + "/" == folder || canonical == folder ||
                                FileExists(folder + kFolderLockName);
   if (!database_folder) return "";
   return std::string("it would be ") + kind + " " + name + " of the database folder " +

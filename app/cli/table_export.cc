@@ -152,15 +152,13 @@ int NoTable(Session& session, const std::string& name) {
   return kExitRunError;
 }
 
-}  // namespace
-
-int ExportTable(Session& session, const std::string& name, std::ostream& out) {
+// The export of table `name`, whose file `file` has been found.
+int ExportFound(Session& session, const std::string& name, const std::string& file,
+                std::ostream& out) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::ostream& err = session.Err();
   ClearCancel();
-  const std::string file = FindTable(session.database, name);
-  if (file.empty()) return NoTable(session, name);
   const std::string path = session.database + file;
   int64_t records = 0;
   try {
@@ -200,10 +198,19 @@ int ExportTable(Session& session, const std::string& name, std::ostream& out) {
   return Finish(session, records, start, out);
 }
 
+}  // namespace
+
+int ExportTable(Session& session, const std::string& name, std::ostream& out) {
+  const std::string file = FindTable(session.database, name);
+  if (file.empty()) return NoTable(session, name);
+  return ExportFound(session, name, file, out);
+}
+
 int ExportTableToFile(Session& session, const std::string& name,
                       const std::string& file) {
   std::ostream& err = session.Err();
-  if (FindTable(session.database, name).empty()) return NoTable(session, name);
+  const std::string table_file = FindTable(session.database, name);
+  if (table_file.empty()) return NoTable(session, name);
   const std::string fault = ExportTargetFault(session.database, file);
   if (!fault.empty()) {
     err << kProgram << "cannot export " << session.text.Out(name) << " into " << file
@@ -215,7 +222,7 @@ int ExportTableToFile(Session& session, const std::string& name,
     err << kProgram << "cannot write " << file << ": " << std::strerror(errno) << '\n';
     return kExitRunError;
   }
-  const int status = ExportTable(session, name, target);
+  const int status = ExportFound(session, name, table_file, target);
   target.close();
   if (!target) {
     err << kProgram << "cannot write " << file << '\n';
