@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dataset/quorvane.h"
+#include "engine/engine_fixture.h"
 #include "engine/exec_import.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
@@ -74,23 +75,18 @@ TEST(PowerCutCheck, FindsATableRenamedBeforeItsBytesAreOnDisk) {
   EXPECT_EQ(synced.states, 4 * 8);
 }
 
-class PowerCut : public ::testing::Test {
+class PowerCut : public testing::EngineTest {
  protected:
   void SetUp() override {
-    ActiveLog = &log_;
+    EngineTest::SetUp();
     Execute(
         "CREATE TABLE people (id INT AUTO_INCREMENT, name VARCHAR(40), age INT);"
         "INSERT INTO people (name, age) VALUES ('Ann', 40);");
     Execute("INSERT INTO people (name, age) VALUES ('Bo', 7)");
     ASSERT_TRUE(db_.Exists("people.xml.bak"));
   }
-  void TearDown() override { ActiveLog = nullptr; }
-
   void Execute(const std::string& script) {
-    log_.LastError.clear();
-    TStrGrid grid;
-    grid.DataBasePath = db_.Path();
-    grid.Execute(script);
+    Run(script);
     EXPECT_EQ(log_.LastError, "") << script;
   }
 
@@ -119,9 +115,6 @@ class PowerCut : public ::testing::Test {
     }
     return report.failures;
   }
-
-  TLogFile log_;
-  testing::TempFolder db_;
 };
 
 TEST_F(PowerCut, EachStatementLeavesTheOldOrTheNewTable) {
