@@ -25,10 +25,6 @@ const QString kLimitNote =
 
 struct Window : qv::testing::PeopleWindow {
   Window() : PeopleWindow(PeopleTable(), "SELECT name FROM people\r\n") {}
-  void Run(const std::string& script) {
-    Memo()->SetText(script);
-    form->Button2->click();
-  }
   SqlHighlighter* Highlighter(int tab) const {
     return form->TabMemo(tab)->findChild<SqlHighlighter*>();
   }

@@ -20,10 +20,6 @@ namespace {
 struct Bench : qv::testing::PeopleWindow {
   Bench()
       : PeopleWindow(PeopleTable(), "SELECT name, age FROM people ORDER BY name\r\n") {}
-  void Run(const std::string& script) {
-    Memo()->SetText(script);
-    form->Button2->click();
-  }
   QString Title(int column) const {
     return form->DBGrid1->model()->headerData(column, Qt::Horizontal).toString();
   }

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -138,6 +139,11 @@ struct PeopleWindow {
   }
   // The memo of the active tab.
   TMemo* Memo() const { return form->TabMemo(form->PageControl1->currentIndex()); }
+  // Types `script` into the active tab and presses Run.
+  void Run(const std::string& script) {
+    Memo()->SetText(script);
+    form->Button2->click();
+  }
   // The text the grid shows in one cell.
   QString Cell(int row, int column) const {
     const QAbstractItemModel* model = form->DBGrid1->model();
