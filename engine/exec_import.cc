@@ -128,6 +128,7 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
   const std::string record_start = std::string(kRecordLine) + "\r\n";
   const std::string field_end = std::string(kFieldClose) + "\r\n";
   const std::string record_end = std::string(kRecordEndLine) + "\r\n";
+  const bool autoinc = !names_.empty() && IsAutoinc(0);
   while (const ImportRow* row = rows.Next()) {
     const bool unusable = !row->unusable.empty();
     blocks_ += record_start;
@@ -159,7 +160,7 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
                               size_t(column));
         // An id given for the auto-increment field counts: later inserts
         // go on after the largest.
-        if (f == 0 && IsAutoinc(0)) {
+        if (f == 0 && autoinc) {
           try {
             const int32_t id = StrToInt(value);
             if (id > largest_id) largest_id = id;
