@@ -84,6 +84,34 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Whether `text` is a number as JSON writes one: an optional minus, an
+// integer part without leading zeros, an optional fraction and exponent.
+// Anything else ("+5", ".5", "1.", "0x10") stays a string.
+bool IsJsonNumber(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
 class JsonPrinter : public RecordPrinter {
  public:
   explicit JsonPrinter(std::ostream& out) : out_(out) {}
@@ -105,16 +133,31 @@ class JsonPrinter : public RecordPrinter {
     Print(values);
   }
 
+  void RecordTyped(const std::vector<std::string>& values,
+                   const std::vector<CellKind>& kinds) override {
+    Print(values, &kinds);
+  }
+
   void End() override { out_ << (records_ == 0 ? "[]\n" : "\n]\n"); }
 
  private:
   template <typename Values>
-  void Print(const Values& values) {
+  void Print(const Values& values, const std::vector<CellKind>* kinds = nullptr) {
     object_.assign(records_ == 0 ? "[\n  {" : ",\n  {");
     for (size_t i = 0; i < keys_.size(); ++i) {
       object_ += keys_[i];
-      AppendJsonString(
-          object_, i < values.size() ? std::string_view(values[i]) : std::string_view());
+      const std::string_view value =
+          i < values.size() ? std::string_view(values[i]) : std::string_view();
+      const CellKind kind =
+          kinds != nullptr && i < kinds->size() ? (*kinds)[i] : CellKind::kText;
+      if (kind == CellKind::kNull) {
+        object_ += "null";
+      } else if ((kind == CellKind::kInteger || kind == CellKind::kReal) &&
+                 IsJsonNumber(value)) {
+        object_.append(value);
+      } else {
+        AppendJsonString(object_, value);
+      }
     }
     object_ += '}';
     out_.write(object_.data(), static_cast<std::streamsize>(object_.size()));

@@ -20,6 +20,11 @@
 
 namespace qv::app {
 
+// What a value is, for the printers that can tell (json writes numbers as
+// numbers and null as null). The dialect has only text; full-SQL reads and
+// the typed json of integer and float fields give the other kinds.
+enum class CellKind { kText, kInteger, kReal, kNull };
+
 class RecordPrinter {
  public:
   virtual ~RecordPrinter() = default;
@@ -29,6 +34,10 @@ class RecordPrinter {
   // The same for values seen where they lie (an export reads them in the
   // table file's buffer); printers that need no copy of them override it.
   virtual void RecordViews(const std::vector<std::string_view>& values);
+  // The same with each value's kind (one per value; a null value is given
+  // as empty text). Printers that cannot show kinds print the values.
+  virtual void RecordTyped(const std::vector<std::string>& values,
+                           const std::vector<CellKind>& kinds);
   virtual void End() = 0;
 };
 
@@ -47,7 +56,8 @@ std::unique_ptr<RecordPrinter> MakeStreamingTablePrinter(std::ostream& out, bool
 std::unique_ptr<RecordPrinter> MakeCsvPrinter(std::ostream& out, bool utf8 = false);
 
 // One JSON array with one object per record, the names as keys in field
-// order and the values as strings.
+// order and the values as strings; given with kinds (RecordTyped), null is
+// null and an integer or real value that is a JSON number is written as one.
 std::unique_ptr<RecordPrinter> MakeJsonPrinter(std::ostream& out);
 
 std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out,

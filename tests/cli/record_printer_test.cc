@@ -128,5 +128,44 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"NoFieldsPrintsAnEmptyArray", kJson, {}, {}, "[]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Given kinds, json writes null and the numbers JSON can carry as they are;
+// a value given as a number that JSON cannot read stays a string, so the
+// output is always JSON. The other printers print the text.
+TEST(RecordPrinterKinds, JsonWritesNumbersAndNullOnlyWhereJsonReadsThem) {
+  struct Case {
+    std::string value;
+    CellKind kind;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"42", CellKind::kInteger, "42"},       {"-7", CellKind::kInteger, "-7"},
+      {"0", CellKind::kInteger, "0"},         {"2.5e-3", CellKind::kReal, "2.5e-3"},
+      {"-0.5", CellKind::kReal, "-0.5"},      {"", CellKind::kNull, "null"},
+      {"42", CellKind::kText, "\"42\""},      {"+5", CellKind::kInteger, "\"+5\""},
+      {"007", CellKind::kInteger, "\"007\""}, {".5", CellKind::kReal, "\".5\""},
+      {"1.", CellKind::kReal, "\"1.\""},      {"1e", CellKind::kReal, "\"1e\""},
+      {"", CellKind::kInteger, "\"\""},       {"abc", CellKind::kReal, "\"abc\""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream json;
+    auto printer = MakeJsonPrinter(json);
+    printer->Begin({"v"});
+    printer->RecordTyped({c.value}, {c.kind});
+    printer->End();
+    EXPECT_EQ(json.str(), "[\n  {\"v\": " + c.json + "}\n]\n") << c.value;
+
+    std::ostringstream typed, plain;
+    auto text = MakeCsvPrinter(typed);
+    text->Begin({"v"});
+    text->RecordTyped({c.value}, {c.kind});
+    text->End();
+    text = MakeCsvPrinter(plain);
+    text->Begin({"v"});
+    text->Record({c.value});
+    text->End();
+    EXPECT_EQ(typed.str(), plain.str()) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace qv::app
