@@ -135,6 +135,7 @@ class MergeWriter {
     later_.push_back({values, renumber});
   }
   // An id in use or handed out on either side: new ids come after it.
+  void SeeId(int64_t id) { top_id_ = std::max(top_id_, id); }
   void SeeId(const std::string& text) {
     if (std::optional<int64_t> id = RecordId(text)) {
       top_id_ = std::max(top_id_, *id);
@@ -258,7 +259,7 @@ class IdStream {
     occurrence_ = started_ && *id == id_ ? occurrence_ + 1 : 0;
     id_ = *id;
     started_ = true;
-    if (seen_) seen_->SeeId(values_[0]);
+    if (seen_) seen_->SeeId(id_);
   }
 
  private:
