@@ -68,7 +68,8 @@ bool TableScan::Next() {
           PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount, views_);
       long_ = bytes.size() != had;
       if (length) {
-        source_.SkipBytes(kRecordLineEnded.size() + length);
+        raw_ = bytes.substr(0, kRecordLineEnded.size() + length);
+        source_.SkipBytes(raw_.size());
         return true;
       }
     }
@@ -79,6 +80,7 @@ bool TableScan::Next() {
     }
   }
   long_ = true;
+  raw_ = {};
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
   views_.resize(static_cast<size_t>(values_.Count()));
   for (int i = 0; i < values_.Count(); ++i)

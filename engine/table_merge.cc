@@ -96,6 +96,11 @@ class MergeWriter {
     WriteRecordBlock(body_.Writer(), Strings(values), block_);
     ++outcome_.records;
   }
+  // A record block in the written layout, as its bytes stand.
+  void Block(std::string_view raw) {
+    body_.Writer().WriteRaw(raw);
+    ++outcome_.records;
+  }
   void Line(const std::string& line) { body_.Writer().WriteLine(line); }
 
   // A record ours and theirs each hold with other values in `fields`:
@@ -242,19 +247,30 @@ void Settle(MergeWriter& out, const RecordValues* base, const RecordValues* ours
 }
 
 // One file's records in id order, each with the number of records before
-// it of the same id; raises NotInIdOrder at the first that breaks it.
+// it of the same id; raises NotInIdOrder at the first that breaks it. The
+// values stay where the reader has them until a record needs settling.
 class IdStream {
  public:
   IdStream(RecordReader& reader, MergeWriter* seen) : reader_(reader), seen_(seen) {
     Advance();
   }
   bool Has() const { return has_; }
-  const RecordValues& Values() const { return values_; }
+  std::string_view Raw() const { return reader_.Raw(); }
+  const RecordValues& Values() {
+    if (!copied_) {
+      const std::vector<std::string_view>& views = reader_.Views();
+      values_.resize(views.size());
+      for (size_t i = 0; i < views.size(); ++i) values_[i].assign(views[i]);
+      copied_ = true;
+    }
+    return values_;
+  }
   std::pair<int64_t, int> Key() const { return {id_, occurrence_}; }
   void Advance() {
-    has_ = reader_.Next(values_);
+    has_ = reader_.Next();
+    copied_ = false;
     if (!has_) return;
-    const std::optional<int64_t> id = RecordId(values_[0]);
+    const std::optional<int64_t> id = RecordId(reader_.Views()[0]);
     if (!id || (started_ && *id < id_)) throw NotInIdOrder{};
     occurrence_ = started_ && *id == id_ ? occurrence_ + 1 : 0;
     id_ = *id;
@@ -266,6 +282,7 @@ class IdStream {
   RecordReader& reader_;
   MergeWriter* seen_;
   RecordValues values_;
+  bool copied_ = false;
   bool has_ = false;
   bool started_ = false;
   int64_t id_ = 0;
@@ -273,7 +290,10 @@ class IdStream {
 };
 
 // The merge of a keyed table whose three files all hold their ids in
-// ascending order, one record of each in memory at a time.
+// ascending order, one record of each in memory at a time. A record whose
+// block is byte for byte the base's on one side is the other side's
+// block, copied as it stands; only records both sides changed are read
+// into values and settled field by field.
 void MergeStreamed(RecordReader& base, RecordReader& ours, RecordReader& theirs,
                    MergeWriter& out) {
   IdStream b(base, nullptr), o(ours, &out), t(theirs, &out);
@@ -284,8 +304,15 @@ void MergeStreamed(RecordReader& base, RecordReader& ours, RecordReader& theirs,
     const bool in_b = b.Has() && b.Key() == key;
     const bool in_o = o.Has() && o.Key() == key;
     const bool in_t = t.Has() && t.Key() == key;
-    Settle(out, in_b ? &b.Values() : nullptr, in_o ? &o.Values() : nullptr,
-           in_t ? &t.Values() : nullptr);
+    if (in_b && in_o && in_t && !b.Raw().empty() && !o.Raw().empty() &&
+        !t.Raw().empty() && (o.Raw() == b.Raw() || t.Raw() == b.Raw())) {
+      out.Block(o.Raw() == b.Raw() ? t.Raw() : o.Raw());
+    } else if (in_o && !in_b && !in_t && !o.Raw().empty()) {
+      out.Block(o.Raw());
+    } else {
+      Settle(out, in_b ? &b.Values() : nullptr, in_o ? &o.Values() : nullptr,
+             in_t ? &t.Values() : nullptr);
+    }
     if (in_b) b.Advance();
     if (in_o) o.Advance();
     if (in_t) t.Advance();

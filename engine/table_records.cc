@@ -25,6 +25,10 @@ RecordReader::RecordReader(const std::string& path) {
   shape_.last_id = scan_->LastId();
 }
 
+bool RecordReader::Next() {
+  return scan_ && scan_->Next();
+}
+
 bool RecordReader::Next(RecordValues& values) {
   if (!scan_ || !scan_->Next()) return false;
   const std::vector<std::string_view>& views = scan_->Values();
@@ -33,7 +37,7 @@ bool RecordReader::Next(RecordValues& values) {
   return true;
 }
 
-std::optional<int64_t> RecordId(const std::string& text) {
+std::optional<int64_t> RecordId(std::string_view text) {
   size_t i = text.size() && text[0] == '-' ? 1 : 0;
   const size_t digits = text.size() - i;
   if (digits == 0 || digits > 18) return std::nullopt;

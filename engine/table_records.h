@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/catalog.h"
@@ -50,6 +51,12 @@ class RecordReader {
   const TableShape& Shape() const { return shape_; }
   // The next record's values (one per field); false at the end.
   bool Next(RecordValues& values);
+  // The same without a copy: the values and the block's bytes as TableScan
+  // gives them (Raw() empty for a block not in the written layout), valid
+  // until the next call.
+  bool Next();
+  const std::vector<std::string_view>& Views() const { return scan_->Values(); }
+  std::string_view Raw() const { return scan_->Raw(); }
   bool HoldsMarkers() const { return scan_ && scan_->HoldsMarkers(); }
 
  private:
@@ -59,6 +66,6 @@ class RecordReader {
 
 // The id of a keyed record as a number, when it is written as the engine
 // writes ids: an optional "-" and decimal digits without a leading zero.
-std::optional<int64_t> RecordId(const std::string& text);
+std::optional<int64_t> RecordId(std::string_view text);
 
 }  // namespace qv
