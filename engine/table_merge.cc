@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -84,24 +85,51 @@ class BodyFile {
 // The ids of one file do not ascend: the streaming merge gives way to the
 // one in memory.
 struct NotInIdOrder {};
+// New ids made the lastid longer than the header written before them.
+struct LastIdGrew {};
 
 // Writes the merged table: record blocks and conflicts as they are
 // settled, theirs' additions kept for the end, then the whole file.
 class MergeWriter {
  public:
-  MergeWriter(const std::string& target, const TableShape& shape, MergeOutcome& outcome)
-      : body_(target), shape_(shape), outcome_(outcome) {}
+  // Writes into `direct`, the new file itself, when given: the header goes
+  // first with the lastid the headers give, and is mended in place at the
+  // end when new ids raised it (see Finish). Otherwise the records go to a
+  // file of their own and the header before them once it is known.
+  MergeWriter(const std::string& target, TextWriter* direct, const TableShape& shape,
+              MergeOutcome& outcome)
+      : direct_(direct), shape_(shape), outcome_(outcome) {
+    if (!direct_) body_.emplace(target);
+  }
+
+  // In a direct merge, writes the prolog and the header line naming the
+  // last id seen so far, once every header has been seen.
+  void Begin() {
+    if (!direct_) return;
+    direct_->WriteLine(kPrologLine);
+    const std::string header = HeaderLine();
+    direct_->WriteLine(header);
+    const size_t at = header.rfind(kHeaderLastIdOpen);
+    if (at != std::string::npos && header.ends_with(kHeaderEnd)) {
+      digits_at_ = kPrologLine.size() + kLineEnd.size() + at + kHeaderLastIdOpen.size();
+      digits_ =
+          header.substr(at + kHeaderLastIdOpen.size(), header.size() - kHeaderEnd.size() -
+                                                           at - kHeaderLastIdOpen.size());
+    }
+  }
+
+  TextWriter& Writer() { return direct_ ? *direct_ : body_->Writer(); }
 
   void Record(const RecordValues& values) {
-    WriteRecordBlock(body_.Writer(), Strings(values), block_);
+    WriteRecordBlock(Writer(), Strings(values), block_);
     ++outcome_.records;
   }
   // A record block in the written layout, as its bytes stand.
   void Block(std::string_view raw) {
-    body_.Writer().WriteRaw(raw);
+    Writer().WriteRaw(raw);
     ++outcome_.records;
   }
-  void Line(const std::string& line) { body_.Writer().WriteLine(line); }
+  void Line(const std::string& line) { Writer().WriteLine(line); }
 
   // A record ours and theirs each hold with other values in `fields`:
   // both blocks carry every settled field, and differ only there.
@@ -156,8 +184,11 @@ class MergeWriter {
     if (last_id) top_id_ = std::max<int64_t>(top_id_, *last_id);
   }
 
-  // Writes the records kept for the end, the closing line, and then the
-  // whole file to `target`.
+  // Writes the records kept for the end and the closing line; in a merge
+  // through a file of its own, then the whole file to `target`. In a
+  // direct one, the lastid the header must name is then known: when it
+  // has as many digits as the one written, Mend() puts it in place;
+  // otherwise raises LastIdGrew, and the merge is made again the other way.
   void Finish(const std::string& target) {
     for (Kept& kept : later_) {
       if (kept.renumber) {
@@ -171,16 +202,31 @@ class MergeWriter {
       Record(kept.values);
     }
     later_.clear();
-    body_.Writer().WriteLine(kClosingLine);
-    const int32_t last_id = static_cast<int32_t>(top_id_);
+    Writer().WriteLine(kClosingLine);
+    if (direct_) {
+      if (digits_at_ && std::to_string(top_id_) != digits_) {
+        if (std::to_string(top_id_).size() != digits_.size()) throw LastIdGrew{};
+        digits_ = std::to_string(top_id_);
+        mend_ = true;
+      }
+      return;
+    }
     ReplaceFile(target, [&](TextWriter& out) {
       out.WriteLine(kPrologLine);
-      StringList names, types;
-      for (const std::string& name : shape_.names) names.AddText(name);
-      for (const std::string& type : shape_.types) types.AddText(type);
-      out.WriteLine(BuildHeaderLine(names, types, last_id));
-      body_.CopyInto(out);
+      out.WriteLine(HeaderLine());
+      body_->CopyInto(out);
     });
+  }
+  // What writes the lastid Finish found into the header of the new file
+  // whose descriptor it is given; it outlives the writer.
+  std::function<void(int)> Mender() const {
+    if (!mend_) return [](int) {};
+    return [digits = digits_, at = digits_at_](int fd) {
+      if (::pwrite(fd, digits.data(), digits.size(), static_cast<off_t>(at)) !=
+          static_cast<ssize_t>(digits.size()))
+        throw InOutError("cannot write the header's lastid: " +
+                         std::string(std::strerror(errno)));
+    };
   }
 
  private:
@@ -195,7 +241,20 @@ class MergeWriter {
     return list_;
   }
 
-  BodyFile body_;
+  std::string HeaderLine() const {
+    StringList names, types;
+    for (const std::string& name : shape_.names) names.AddText(name);
+    for (const std::string& type : shape_.types) types.AddText(type);
+    return BuildHeaderLine(names, types, static_cast<int32_t>(top_id_));
+  }
+
+  TextWriter* direct_;
+  std::optional<BodyFile> body_;
+  // Where the header's lastid digits stand in the new file (0: nowhere),
+  // what they say, and whether they must be written again.
+  size_t digits_at_ = 0;
+  std::string digits_;
+  bool mend_ = false;
   const TableShape& shape_;
   MergeOutcome& outcome_;
   std::vector<Kept> later_;
@@ -451,45 +510,63 @@ void MergeFieldLists(const TableShape& ours_shape, const TableShape& theirs_shap
 
 MergeOutcome MergeTables(const std::string& base_path, const std::string& ours_path,
                          const std::string& theirs_path, const std::string& target) {
-  for (int attempt = 0;; ++attempt) {
+  // First streamed, into the new file itself. Ids in no order make it a
+  // merge in memory, and a lastid that new ids made longer one through a
+  // file of its own, whose header is written last. Either is raised out
+  // of the writing, which the scratch file of the new table does not
+  // outlive.
+  bool in_order = true, direct = true;
+  for (;;) {
     RecordReader base(base_path), ours(ours_path), theirs(theirs_path);
     if (!ours.Shape().has_header) throw InOutError(ours_path + " is not a table file");
     if (!theirs.Shape().has_header)
       throw InOutError(theirs_path + " is not a table file");
     const TableShape& shape = ours.Shape();
     MergeOutcome outcome;
-    MergeWriter out(target, shape, outcome);
-    out.SeeLastId(shape.last_id);
-    if (!shape.SameFields(theirs.Shape())) {
-      outcome.fields_conflict = true;
-      MergeFieldLists(shape, theirs.Shape(), ours, out);
-      out.Finish(target);
-      return outcome;
-    }
-    out.SeeLastId(theirs.Shape().last_id);
-    // A base of other fields (the table was made anew on both sides alike)
-    // has no record either side's can be matched with.
-    std::optional<RecordReader> no_base;
-    RecordReader* from = &base;
-    if (!base.Shape().SameFields(shape)) {
-      no_base.emplace("/dev/null");
-    } else {
-      out.SeeLastId(base.Shape().last_id);
-    }
-    if (no_base) from = &*no_base;
-    if (!shape.Keyed() || shape.names.empty()) {
-      MergeByRecords(*from, ours, theirs, out);
-    } else if (attempt == 0) {
-      try {
+    std::function<void(int)> mend;
+    auto merge = [&](TextWriter* into) {
+      MergeWriter out(target, into, shape, outcome);
+      out.SeeLastId(shape.last_id);
+      const bool same_fields = shape.SameFields(theirs.Shape());
+      // A base of other fields (the table was made anew on both sides
+      // alike) has no record either side's can be matched with.
+      std::optional<RecordReader> no_base;
+      RecordReader* from = &base;
+      if (same_fields) {
+        out.SeeLastId(theirs.Shape().last_id);
+        if (base.Shape().SameFields(shape))
+          out.SeeLastId(base.Shape().last_id);
+        else
+          from = &no_base.emplace("/dev/null");
+      }
+      out.Begin();
+      if (!same_fields) {
+        outcome.fields_conflict = true;
+        MergeFieldLists(shape, theirs.Shape(), ours, out);
+      } else if (!shape.Keyed() || shape.names.empty()) {
+        MergeByRecords(*from, ours, theirs, out);
+      } else if (in_order) {
         MergeStreamed(*from, ours, theirs, out);
         outcome.streamed = true;
-      } catch (const NotInIdOrder&) {
-        continue;
+      } else {
+        MergeInMemory(*from, ours, theirs, out);
       }
-    } else {
-      MergeInMemory(*from, ours, theirs, out);
+      out.Finish(target);
+      mend = out.Mender();
+    };
+    try {
+      if (direct)
+        ReplaceFile(
+            target, [&](TextWriter& into) { merge(&into); }, [&](int fd) { mend(fd); });
+      else
+        merge(nullptr);
+    } catch (const NotInIdOrder&) {
+      in_order = false;
+      continue;
+    } catch (const LastIdGrew&) {
+      direct = false;
+      continue;
     }
-    out.Finish(target);
     return outcome;
   }
 }

@@ -65,7 +65,8 @@ const char* const kHelp =
     "as the last line on standard error; 2 for a usage error, a script file that\n"
     "cannot be read, a database folder that cannot be opened, or a result that\n"
     "cannot be opened (such as one with repeated column names); 130 when Ctrl+C\n"
-    "stopped the run.\n";
+    "stopped the run. --merge exits 1 when conflicts are left, --diff when the\n"
+    "tables differ, and both 2 when a file cannot be read or is no table.\n";
 
 namespace {
 

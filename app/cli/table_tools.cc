@@ -36,6 +36,7 @@ int Merge(const RunOptions& options, const TerminalText& text, std::ostream& err
 }
 
 std::string Fields(const TableShape& shape) {
+  if (!shape.has_header) return "(no table)";
   std::string text;
   for (size_t i = 0; i < shape.names.size(); ++i) text += (i ? "," : "") + shape.names[i];
   text += " (";

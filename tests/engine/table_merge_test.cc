@@ -178,6 +178,16 @@ TEST_F(TableMergeTest, NewIdsComeAfterEveryIdEitherSideHandedOut) {
   ASSERT_EQ(outcome.renumbered.size(), 1u);
   EXPECT_EQ(outcome.renumbered[0].new_id, 6);
   EXPECT_EQ(MergedHeaderLine(), Header(kPeople, 6));
+  // A new id one digit longer than the lastid written at first.
+  const MergeOutcome longer = Merge(Table(Header(kPeople, 8), {}),
+                                    Table(Header(kPeople, 9), {{"9", "Bob", "Rome"}}),
+                                    Table(Header(kPeople, 9), {{"9", "Dana", "Lima"}}));
+  ASSERT_EQ(longer.renumbered.size(), 1u);
+  EXPECT_EQ(longer.renumbered[0].new_id, 10);
+  EXPECT_EQ(MergedHeaderLine(), Header(kPeople, 10));
+  EXPECT_EQ(Merged(), (Rows{{"9", "Bob", "Rome"}, {"10", "Dana", "Lima"}}));
+  EXPECT_EQ(db_.Entries(),
+            (std::vector<std::string>{"base.xml", "ours.xml", "theirs.xml"}));
 }
 
 TEST_F(TableMergeTest, IdsInNoOrderMergeAsIdsInOrderDo) {
