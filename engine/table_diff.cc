@@ -46,8 +46,13 @@ bool DiffTables(const std::string& old_path, const std::string& new_path,
   // Matched by id only when both versions have their ids in the first
   // field; then fields are compared by name, so a field added or dropped
   // is told once, by the header, and not for every record.
-  const bool keyed = old_shape.Keyed() && new_shape.Keyed() && !old_shape.names.empty() &&
-                     !new_shape.names.empty();
+  // A side with no table at all (a file added or deleted) takes the
+  // other's way of matching.
+  auto keyed_side = [](const TableShape& shape) {
+    return !shape.has_header || (shape.Keyed() && !shape.names.empty());
+  };
+  const bool keyed = (old_shape.has_header || new_shape.has_header) &&
+                     keyed_side(old_shape) && keyed_side(new_shape);
   RecordValues values;
   if (keyed) {
     std::vector<RecordValues> old_records;
