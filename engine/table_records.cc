@@ -37,21 +37,4 @@ bool RecordReader::Next(RecordValues& values) {
   return true;
 }
 
-std::optional<int64_t> RecordId(std::string_view text) {
-  size_t i = text.size() && text[0] == '-' ? 1 : 0;
-  const size_t digits = text.size() - i;
-  if (digits == 0 || digits > 18) return std::nullopt;
-  if (text[i] == '0' && digits > 1) return std::nullopt;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  if (text[0] == '-') {
-    if (value == 0) return std::nullopt;  // "-0" is not how an id is written
-    value = -value;
-  }
-  return value;
-}
-
 }  // namespace qv

@@ -66,6 +66,21 @@ class RecordReader {
 
 // The id of a keyed record as a number, when it is written as the engine
 // writes ids: an optional "-" and decimal digits without a leading zero.
-std::optional<int64_t> RecordId(std::string_view text);
+// Inline: the streaming merge asks it of every record of three files.
+inline std::optional<int64_t> RecordId(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const size_t from = negative ? 1 : 0;
+  const size_t digits = text.size() - from;
+  if (digits == 0 || digits > 18 || (text[from] == '0' && digits > 1))
+    return std::nullopt;
+  int64_t value = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (negative && value == 0) return std::nullopt;  // "-0" is not how an id is written
+  return negative ? -value : value;
+}
 
 }  // namespace qv
