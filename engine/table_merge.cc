@@ -567,6 +567,7 @@ MergeOutcome MergeTables(const std::string& base_path, const std::string& ours_p
       direct = false;
       continue;
     }
+    outcome.old_markers = ours.HoldsMarkers() || theirs.HoldsMarkers();
     return outcome;
   }
 }

@@ -44,7 +44,12 @@ struct MergeOutcome {
   int64_t records = 0;
   // Whether the records were streamed in id order.
   bool streamed = false;
-  bool Clean() const { return conflicts == 0 && !fields_conflict; }
+  // Ours or theirs held the marker lines of a conflict left unresolved by
+  // an earlier merge: its records are merged as any others (both blocks
+  // are records to a reader), but the merge is not clean, so that version
+  // control still asks for the file to be resolved.
+  bool old_markers = false;
+  bool Clean() const { return conflicts == 0 && !fields_conflict && !old_markers; }
 };
 
 // Merges the table files `base`, `ours` and `theirs` and writes the result

@@ -28,6 +28,10 @@ int Merge(const RunOptions& options, const TerminalText& text, std::ostream& err
   if (outcome.fields_conflict)
     err << kProgram << name
         << ": the two sides have other fields; ours is kept, marked in the file\n";
+  if (outcome.old_markers)
+    err << kProgram << name
+        << ": a side still holds the markers of an unresolved conflict; resolve them "
+           "first\n";
   if (outcome.conflicts > 0)
     err << kProgram << name << ": " << outcome.conflicts
         << (outcome.conflicts == 1 ? " record" : " records")

@@ -244,6 +244,21 @@ TEST_F(TableMergeTest, ValuesAreKeptAsTheEngineReadsThem) {
   EXPECT_EQ(Merged(), (Rows{{"0", "Zo\xeb", "a\rb\xff"}, {"1", "x", "\xe9t\xe9\r"}}));
 }
 
+TEST_F(TableMergeTest, MarkersLeftFromAnEarlierMergeKeepItFromBeingClean) {
+  const Rows base = {{"0", "Ann", "Oslo"}};
+  Merge(Table(Header(kPeople, 0), base),
+        Table(Header(kPeople, 0), {{"0", "Ann", "Rome"}}),
+        Table(Header(kPeople, 0), {{"0", "Ann", "Faro"}}));
+  const std::string conflicted = db_.Read("ours.xml");
+  const MergeOutcome again =
+      Merge(Table(Header(kPeople, 0), base), conflicted,
+            Table(Header(kPeople, 1), {base[0], {"1", "Bob", "Lima"}}));
+  EXPECT_TRUE(again.old_markers);
+  EXPECT_FALSE(again.Clean());
+  EXPECT_EQ(Merged(),
+            (Rows{{"0", "Ann", "Rome"}, {"0", "Ann", "Faro"}, {"1", "Bob", "Lima"}}));
+}
+
 TEST_F(TableMergeTest, ABaseOfNoFileIsATableBothSidesMade) {
   Merge("", Table(Header(kPeople, 0), {{"0", "Ann", "Oslo"}}),
         Table(Header(kPeople, 0), {{"0", "Bob", "Rome"}}));
