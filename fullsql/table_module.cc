@@ -130,21 +130,24 @@ constexpr int kHasLimit = 1;
 
 int BestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
   // The one thing a scan of a text file can do for a plan is stop early:
-  // a LIMIT (offered only when no other constraint is left to SQLite)
-  // ends the scan after that many records. SQLite applies the LIMIT
-  // itself too, and an OFFSET, when there is one, leaves the limit to it.
+  // a LIMIT ends the scan after that many records. SQLite applies the
+  // LIMIT itself too. It offers the LIMIT even where the limit counts
+  // rows that are filtered, sorted or skipped after the scan: so it is
+  // taken only when nothing but the LIMIT constrains the scan (no WHERE
+  // term, no OFFSET) and no ORDER BY sorts it.
   int limit = -1;
-  bool offset = false;
+  bool other = false;
   for (int i = 0; i < info->nConstraint; ++i) {
-    const auto& constraint = info->aConstraint[i];
-    if (!constraint.usable) continue;
-    if (constraint.op == SQLITE_INDEX_CONSTRAINT_LIMIT) limit = i;
-    if (constraint.op == SQLITE_INDEX_CONSTRAINT_OFFSET) offset = true;
+    if (info->aConstraint[i].op == SQLITE_INDEX_CONSTRAINT_LIMIT &&
+        info->aConstraint[i].usable)
+      limit = i;
+    else
+      other = true;
   }
   info->idxNum = 0;
   info->estimatedCost = 1e6;
   info->estimatedRows = 1000000;
-  if (limit >= 0 && !offset) {
+  if (limit >= 0 && !other && info->nOrderBy == 0) {
     info->aConstraintUsage[limit].argvIndex = 1;
     info->idxNum = kHasLimit;
     info->estimatedCost = 1e3;

@@ -21,9 +21,10 @@ class FullQueryTest : public ::testing::Test {
   FullQueryTest() {
     folder.Write("people.xml",
                  TableText(R"(<table fields="id,name,city,age,height" )"
-                           R"(types="autoinc,string,string,integer,float" lastid="3">)",
+                           R"(types="autoinc,string,string,integer,float" lastid="4">)",
                            {{"0", "Ann", "Oslo", "42", "1.70"},
                             {"1", "bob", "Porto", "", "abc"},
+                            {"4", "Di", "Rome", "1.5", "7"},
                             {"2", "Zo\xEB", "Oslo", "4a", ""},
                             {"3", "Cy", "Porto", "0x1F", "-2e1"}}));
     folder.Write("loans.xml",
@@ -47,7 +48,8 @@ TEST_F(FullQueryTest, ValuesAreTypedAsTheirFieldsReadThem) {
             (std::vector<std::string>{"id", "name", "city", "age", "height"}));
   EXPECT_EQ(rows.rows,
             (std::vector<std::string>{"0|Ann|Oslo|42|1.7", "1|bob|Porto|NULL|abc",
-                                      "2|Zo\xEB|Oslo|4a|NULL", "3|Cy|Porto|31|-20.0"}));
+                                      "2|Zo\xEB|Oslo|4a|NULL", "3|Cy|Porto|31|-20.0",
+                                      "4|Di|Rome|1.5|7.0"}));
   EXPECT_EQ(rows.types[1],
             (std::vector<CellType>{CellType::kInteger, CellType::kText, CellType::kText,
                                    CellType::kNull, CellType::kText}));
@@ -63,15 +65,16 @@ TEST_F(FullQueryTest, ReadsWhatTheDialectCannot) {
   };
   const Case cases[] = {
       {"SELECT city, COUNT(*), AVG(age) FROM people GROUP BY city ORDER BY city",
-       {"Oslo|2|23.0", "Porto|2|31.0"}},  // "4a" counts as 4, as SQLite reads text
+       {"Oslo|2|23.0", "Porto|2|31.0",
+        "Rome|1|1.5"}},  // "4a" counts as 4, as SQLite reads text
       {"SELECT p.name, SUM(l.weeks) FROM people p JOIN loans l ON l.person_id = p.id "
        "GROUP BY p.name ORDER BY 2 DESC",
        {"Ann|4", "Cy|2"}},
       {"SELECT name FROM people WHERE age >= 31 AND city != 'Oslo' OR height < -1.5",
        {"Cy"}},
       {"SELECT name FROM PEOPLE ORDER BY city DESC, name LIMIT 2 OFFSET 1",
-       {"bob", "Ann"}},
-      {"SELECT COUNT(DISTINCT city) FROM people", {"2"}},
+       {"Cy", "bob"}},
+      {"SELECT COUNT(DISTINCT city) FROM people", {"3"}},
       {"SELECT name FROM people WHERE name = 'Zo\xEB'", {"Zo\xEB"}},
       {"SELECT char(8364) || 'x'", {"?x"}},
   };
