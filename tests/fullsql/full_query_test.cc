@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fullsql/result_rows.h"
+#include "platform/cancel.h"
 #include "support/table_file.h"
 #include "support/temp_folder.h"
 
@@ -127,6 +128,28 @@ TEST_F(FullQueryTest, ATableThatCannotBeReadSaysWhy) {
       << outcome.failure->reason;
   // The other tables are there all the same.
   EXPECT_FALSE(Run("SELECT COUNT(*) FROM people").failure);
+}
+
+// A stop asked for (Ctrl+C) while rows come ends the run as interrupted.
+class CancellingSink : public ResultRows {
+ public:
+  void Row(const std::vector<std::string>& values,
+           const std::vector<CellType>& types) override {
+    RequestCancel();
+    ResultRows::Row(values, types);
+  }
+};
+
+TEST_F(FullQueryTest, CtrlCStopsTheRun) {
+  testing::TableFileBuilder big(R"(<table fields="id" types="autoinc">)");
+  for (int i = 0; i < 5000; ++i) big.Add({std::to_string(i)});
+  folder.Write("big.xml", big.Text());
+  CancellingSink sink;
+  const auto outcome = fullsql::RunFullSql(folder.Path(), "SELECT id FROM big", sink);
+  ClearCancel();
+  ASSERT_TRUE(outcome.failure);
+  EXPECT_EQ(outcome.failure->message, "Error: Run interrupted");
+  EXPECT_LT(sink.rows.size(), 5000u);
 }
 
 }  // namespace
