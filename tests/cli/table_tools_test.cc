@@ -39,7 +39,9 @@ TEST(TableToolOptionsTest, FilesAreOperandsAndNoScript) {
       {{"--git-setup", "a", "b"}, "--git-setup takes at most one folder"},
       {{"--merge", "--diff", "a", "b"}, "--diff goes with no other command"},
       {{"--diff", "a", "b", "-e", "x"},
-       "a table file command takes no script, --import or --export"},
+       "a table file command takes no script, --import, --export or --full"},
+      {{"--full", "--git-setup"},
+       "a table file command takes no script, --import, --export or --full"},
       {{"--path", "p", "q.sql"}, "--path goes with --merge"},
       {{"--merge=x"}, "--merge takes no value"},
   };
