@@ -55,6 +55,19 @@ class TableScan {
   // (engine/merge_markers.h).
   bool HoldsMarkers() const { return markers_; }
 
+  // Between two records, the bytes that follow the last one read, at least
+  // `at_least` of them unless the file ends sooner: for a caller that can
+  // take whole records from them itself. The view, like Values() and Raw()
+  // of the record before, lasts until the next call. Empty while a record
+  // line found with the header waits for Next().
+  std::string_view Ahead(size_t at_least) {
+    std::string_view bytes;
+    if (!has_pending_) source_.Peek(bytes, at_least);
+    return bytes;
+  }
+  // Takes the first `count` bytes Ahead() showed as read.
+  void Pass(size_t count) { source_.SkipBytes(count); }
+
  private:
   TextReader source_;
   TStrGrid grid_;

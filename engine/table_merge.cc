@@ -129,6 +129,11 @@ class MergeWriter {
     Writer().WriteRaw(raw);
     ++outcome_.records;
   }
+  // `count` such blocks, one after the other.
+  void Blocks(std::string_view raw, int64_t count) {
+    Writer().WriteRaw(raw);
+    outcome_.records += count;
+  }
   void Line(const std::string& line) { Writer().WriteLine(line); }
 
   // A record ours and theirs each hold with other values in `fields`:
@@ -325,6 +330,14 @@ class IdStream {
     return values_;
   }
   std::pair<int64_t, int> Key() const { return {id_, occurrence_}; }
+  RecordReader& Reader() { return reader_; }
+  // Records up to the one of `key` were taken from the reader's bytes by
+  // the caller: that one stands as the last read.
+  void Took(std::pair<int64_t, int> key) {
+    id_ = key.first;
+    occurrence_ = key.second;
+    copied_ = false;
+  }
   void Advance() {
     has_ = reader_.Next();
     copied_ = false;
@@ -348,6 +361,65 @@ class IdStream {
   int occurrence_ = 0;
 };
 
+// How many bytes the three texts begin with alike.
+size_t SameStart(std::string_view a, std::string_view b, std::string_view c) {
+  const size_t n = std::min({a.size(), b.size(), c.size()});
+  constexpr size_t kChunk = 256;
+  size_t at = 0;
+  while (at + kChunk <= n && std::memcmp(a.data() + at, b.data() + at, kChunk) == 0 &&
+         std::memcmp(a.data() + at, c.data() + at, kChunk) == 0)
+    at += kChunk;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t x, y, z;
+    std::memcpy(&x, a.data() + at, 8);
+    std::memcpy(&y, b.data() + at, 8);
+    std::memcpy(&z, c.data() + at, 8);
+    if (const uint64_t differ = (x ^ y) | (x ^ z))
+      return at + (__builtin_ctzll(differ) >> 3);
+  }
+  while (at < n && a[at] == b[at] && a[at] == c[at]) ++at;
+  return at;
+}
+
+// Right after a record that all three files hold byte for byte alike, and
+// that has been written: the records that follow alike in all three, as
+// most of a big table's do, are copied on as one stretch of bytes, found
+// with one comparison of the three files and one look at the base's
+// blocks. That is what the merge does with them one at a time (a block
+// the same on every side is written as it stands); so it takes only
+// blocks in the written layout, as TableScan takes their bytes, whose ids
+// keep the order, and leaves the first of any other to the merge, which
+// reads it as before and so says what it says of it.
+void CopyAlike(IdStream& b, IdStream& o, IdStream& t, int fields, MergeWriter& out,
+               std::vector<std::string_view>& values) {
+  constexpr size_t kView = 4096;
+  std::pair<int64_t, int> key = b.Key();
+  for (;;) {
+    const std::string_view base = b.Reader().Ahead(kView);
+    const std::string_view alike =
+        base.substr(0, SameStart(base, o.Reader().Ahead(kView), t.Reader().Ahead(kView)));
+    size_t taken = 0;
+    int64_t count = 0;
+    while (alike.substr(taken).starts_with(kRecordLineEnded)) {
+      const size_t from = taken + kRecordLineEnded.size();
+      const size_t length = ReadPlainBlock(alike.substr(from), fields, values);
+      if (!length) break;
+      const std::optional<int64_t> id = RecordId(values[0]);
+      if (!id || *id < key.first) break;
+      key = {*id, *id == key.first ? key.second + 1 : 0};
+      taken = from + length;
+      ++count;
+    }
+    if (!count) break;
+    out.Blocks(alike.substr(0, taken), count);
+    out.SeeId(key.first);
+    for (IdStream* s : {&b, &o, &t}) {
+      s->Reader().Pass(taken);
+      s->Took(key);
+    }
+  }
+}
+
 // The merge of a keyed table whose three files all hold their ids in
 // ascending order, one record of each in memory at a time. A record whose
 // block is byte for byte the base's on one side is the other side's
@@ -356,6 +428,7 @@ class IdStream {
 void MergeStreamed(RecordReader& base, RecordReader& ours, RecordReader& theirs,
                    MergeWriter& out) {
   IdStream b(base, nullptr), o(ours, &out), t(theirs, &out);
+  std::vector<std::string_view> values;
   while (b.Has() || o.Has() || t.Has()) {
     std::pair<int64_t, int> key{std::numeric_limits<int64_t>::max(), 0};
     for (IdStream* s : {&b, &o, &t})
@@ -365,7 +438,10 @@ void MergeStreamed(RecordReader& base, RecordReader& ours, RecordReader& theirs,
     const bool in_t = t.Has() && t.Key() == key;
     if (in_b && in_o && in_t && !b.Raw().empty() && !o.Raw().empty() &&
         !t.Raw().empty() && (o.Raw() == b.Raw() || t.Raw() == b.Raw())) {
+      const bool alike = o.Raw() == b.Raw() && t.Raw() == b.Raw();
       out.Block(o.Raw() == b.Raw() ? t.Raw() : o.Raw());
+      if (alike)
+        CopyAlike(b, o, t, static_cast<int>(b.Reader().Views().size()), out, values);
     } else if (in_o && !in_b && !in_t && !o.Raw().empty()) {
       out.Block(o.Raw());
     } else {

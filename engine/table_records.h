@@ -58,6 +58,12 @@ class RecordReader {
   const std::vector<std::string_view>& Views() const { return scan_->Values(); }
   std::string_view Raw() const { return scan_->Raw(); }
   bool HoldsMarkers() const { return scan_ && scan_->HoldsMarkers(); }
+  // The bytes after the last record read and their taking as read, as
+  // TableScan has them.
+  std::string_view Ahead(size_t at_least) {
+    return scan_ ? scan_->Ahead(at_least) : std::string_view();
+  }
+  void Pass(size_t count) { scan_->Pass(count); }
 
  private:
   std::optional<TableScan> scan_;
