@@ -22,9 +22,16 @@ int Merge(const RunOptions& options, const TerminalText& text, std::ostream& err
     err << kProgram << "cannot merge " << name << ": " << text.Out(e.what()) << '\n';
     return kExitFailure;
   }
-  for (const MergeOutcome::Renumbered& r : outcome.renumbered)
-    err << kProgram << name << ": their record " << text.Out(r.old_id) << " is now "
-        << r.new_id << " (both sides added id " << text.Out(r.old_id) << ")\n";
+  // One line per renumbered record, a thousand of them after a big merge:
+  // put together first and handed to the stream at once, which writes an
+  // unbuffered stream in one go rather than a call per piece.
+  std::string renumbered;
+  for (const MergeOutcome::Renumbered& r : outcome.renumbered) {
+    const std::string old_id = text.Out(r.old_id);
+    renumbered += std::string(kProgram) + name + ": their record " + old_id + " is now " +
+                  std::to_string(r.new_id) + " (both sides added id " + old_id + ")\n";
+  }
+  err << renumbered;
   if (outcome.fields_conflict)
     err << kProgram << name
         << ": the two sides have other fields; ours is kept, marked in the file\n";
