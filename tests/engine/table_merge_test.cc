@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog.h"
@@ -257,6 +259,78 @@ TEST_F(TableMergeTest, MarkersLeftFromAnEarlierMergeKeepItFromBeingClean) {
   EXPECT_FALSE(again.Clean());
   EXPECT_EQ(Merged(),
             (Rows{{"0", "Ann", "Rome"}, {"0", "Ann", "Faro"}, {"1", "Bob", "Lima"}}));
+}
+
+// A long stretch of records that all three versions hold alike is copied
+// on as it stands, longer than one read of a file; what in it is not a
+// block as the engine writes it, or breaks the order of ids, is merged as
+// when every record is looked at one by one.
+TEST_F(TableMergeTest, RecordsAlikeOnEverySideMergeAsWhenReadOneByOne) {
+  constexpr int kRecords = 4000;  // some 240 KB a file
+  Rows base;
+  for (int i = 0; i < kRecords; ++i)
+    base.push_back({std::to_string(i), "Person " + std::to_string(i), "Oslo"});
+  Rows ours = base, theirs = base, merged = base;
+  ours[10][2] = merged[10][2] = "Rome";
+  theirs[3990][1] = merged[3990][1] = "Anna";
+  // The block of record `id` in a table's text, its line ends included.
+  auto block = [](const std::string& text, int id) {
+    const std::string start =
+        "\t<record>\r\n\t\t<field>" + std::to_string(id) + "</field>";
+    const size_t from = text.find(start);
+    const std::string end = "\t</record>\r\n";
+    return std::pair{from, text.find(end, from) + end.size() - from};
+  };
+  struct Case {
+    const char* what;
+    // What is done alike to the text of all three versions, and to the
+    // expected result's.
+    std::function<void(std::string&)> twist;
+    bool streamed;
+    // Whether the result holds it too, or is written anew without it:
+    // every block in the written layout and no line a reader passes over.
+    bool kept;
+  };
+  const Case cases[] = {
+      {"every record in the written layout", [](std::string&) {}, true, true},
+      {"a block with lines ended by LF alone",
+       [&](std::string& text) {
+         auto [from, length] = block(text, 2000);
+         std::string lf = text.substr(from, length);
+         for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+         text.replace(from, length, lf);
+       },
+       true, false},
+      {"one id twice",
+       [&](std::string& text) {
+         auto [from, length] = block(text, 2000);
+         text.insert(from, text.substr(from, length));
+       },
+       true, true},
+      {"a marker line between two blocks",
+       [&](std::string& text) { text.insert(block(text, 2000).first, "=======\r\n"); },
+       true, false},
+      {"two ids out of order",
+       [&](std::string& text) {
+         auto [from, length] = block(text, 2001);
+         const std::string moved = text.substr(from, length);
+         text.erase(from, length);
+         text.insert(block(text, 2000).first, moved);
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto version = [&](const Rows& rows, bool twisted) {
+      std::string text = Table(Header(kPeople, kRecords - 1), rows);
+      if (twisted) c.twist(text);
+      return text;
+    };
+    const MergeOutcome outcome =
+        Merge(version(base, true), version(ours, true), version(theirs, true));
+    EXPECT_EQ(outcome.streamed, c.streamed);
+    EXPECT_EQ(db_.Read("ours.xml"), version(merged, c.kept));
+  }
 }
 
 TEST_F(TableMergeTest, ABaseOfNoFileIsATableBothSidesMade) {
