@@ -15,6 +15,7 @@
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
+#include "app/cli/start_up.h"
 #include "app/cli/table_export.h"
 #include "app/cli/terminal_text.h"
 #include "app/version.h"
@@ -67,8 +68,9 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   const TerminalText text{!options.raw && LocaleIsUtf8()};
   const bool importing = !options.import_file.empty();
   const bool exporting = !options.export_table.empty();
-  const bool shell =
-      !options.script_named && !importing && !exporting && ::isatty(::fileno(in));
+  const bool terminal = ::isatty(::fileno(in));
+  const bool shell = options.interactive || (!options.batch && !options.script_named &&
+                                             !importing && !exporting && terminal);
   std::string script, table;
   try {
     if (importing || exporting)
@@ -91,11 +93,14 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     Session session(options, text, out, err);
     session.Start();
     InterruptHandler interrupts;
+    if (!StartUp(session, options, shell)) return kExitOk;
     if (shell) {
       // The prompt and the echo of what is typed go where the user sees
       // them also when the records are sent to a file.
       std::FILE* screen = ::isatty(::fileno(stdout)) ? stdout : stderr;
-      std::unique_ptr<LineSource> lines = MakeLineEditor(in, screen, HistoryFile());
+      std::unique_ptr<LineSource> lines = terminal
+                                              ? MakeLineEditor(in, screen, HistoryFile())
+                                              : MakePlainLines(in, screen);
       return RunShell(session, *lines);
     }
     if (importing)
