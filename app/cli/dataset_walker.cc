@@ -40,7 +40,8 @@ void PrintDataSet(TDataSet& data_set, RecordPrinter& printer,
         values[i] = field.IsNull() ? std::string() : field.AsString();
       }
       if (column_kinds) {
-        for (int i = 0; i < count; ++i) kinds[i] = KindOfValue((*column_kinds)[i], values[i]);
+        for (int i = 0; i < count; ++i)
+          kinds[i] = KindOfValue((*column_kinds)[i], values[i]);
         printer.RecordTyped(values, kinds);
       } else {
         printer.Record(values);

@@ -119,7 +119,11 @@ std::string Unescaped(const std::string& typed) {
 std::string Escaped(const std::string& text) {
   std::string typed;
   for (const char c : text)
-    typed += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : std::string(1, c);
+    typed += c == '\t'   ? "\\t"
+             : c == '\n' ? "\\n"
+             : c == '\r' ? "\\r"
+             : c == '\\' ? "\\\\"
+                         : std::string(1, c);
   return typed;
 }
 
@@ -227,7 +231,8 @@ CommandStatus Width(Session& s, const Args& args) {
     errno = 0;
     const long width = std::strtol(word.c_str(), &end, 10);
     if (word.empty() || *end != '\0' || errno != 0 || width > 100000 || width < -100000) {
-      s.Err() << "usage: .width [N ...] (whole numbers; 0 fits the values, -N aligns right)\n";
+      s.Err() << "usage: .width [N ...] (whole numbers; 0 fits the values, -N aligns "
+                 "right)\n";
       return CommandStatus::kFailed;
     }
     widths.push_back(int(width));
@@ -247,8 +252,8 @@ CommandStatus Show(Session& s, const Args&) {
   const auto on = [](bool flag) { return std::string(flag ? "on" : "off"); };
   line("mode", FormatName(s.format));
   line("headers", on(s.print.headers));
-  line("separator",
-       "\"" + Escaped(s.print.separator) + "\" \"" + Escaped(s.print.row_separator) + "\"");
+  line("separator", "\"" + Escaped(s.print.separator) + "\" \"" +
+                        Escaped(s.print.row_separator) + "\"");
   line("nullvalue", "\"" + s.text.Out(s.print.null_text) + "\"");
   line("width", widths);
   line("stats", on(s.stats));
@@ -314,7 +319,8 @@ CommandStatus Open(Session& s, const Args& args) {
   if (folder.back() != '/') folder += '/';
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
   if (!dir)
-    return Failed(s, "cannot open database folder " + folder + ": " + std::strerror(errno));
+    return Failed(s,
+                  "cannot open database folder " + folder + ": " + std::strerror(errno));
   s.database = folder;
   return CommandStatus::kOk;
 }
@@ -409,8 +415,8 @@ const Command kCommands[] = {
      Switch<&Session::timer>},
     {".changes", "on|off", "after each run, the records it added, removed, changed", 1, 1,
      Switch<&Session::changes>},
-    {".output", "[FILE|\"| COMMAND\"]", "send results to FILE or COMMAND; alone, the screen",
-     0, kMany, Output},
+    {".output", "[FILE|\"| COMMAND\"]",
+     "send results to FILE or COMMAND; alone, the screen", 0, kMany, Output},
     {".once", "FILE|\"| COMMAND\"", "the same for the next entry only", 1, kMany, Output},
     {".print", "[TEXT ...]", "print TEXT", 0, kMany, Print},
     {".read", "FILE", "run the script FILE", 1, 1, Read},
@@ -452,7 +458,8 @@ std::string DotCommandHelp() {
       "Type SQL ended by \";\" (or by an empty line) to run it; each entry is one run.\n";
   for (const Command& command : kCommands) {
     if (!*command.help) continue;
-    std::string head = std::string(command.name) + (*command.form ? " " : "") + command.form;
+    std::string head =
+        std::string(command.name) + (*command.form ? " " : "") + command.form;
     head += head.size() < 22 ? std::string(22 - head.size(), ' ') : "  ";
     help += head + command.help + '\n';
   }

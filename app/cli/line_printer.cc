@@ -25,7 +25,9 @@ class LinePrinter : public RecordPrinter {
     }
   }
   void Record(const std::vector<std::string>& values) override { Write(values); }
-  void RecordViews(const std::vector<std::string_view>& values) override { Write(values); }
+  void RecordViews(const std::vector<std::string_view>& values) override {
+    Write(values);
+  }
   void End() override {}
 
  private:

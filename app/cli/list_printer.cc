@@ -21,7 +21,9 @@ class ListPrinter : public RecordPrinter {
     if (headers_ && !names.empty()) Write(names);
   }
   void Record(const std::vector<std::string>& values) override { Write(values); }
-  void RecordViews(const std::vector<std::string_view>& values) override { Write(values); }
+  void RecordViews(const std::vector<std::string_view>& values) override {
+    Write(values);
+  }
   void End() override {}
 
  private:

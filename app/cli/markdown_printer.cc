@@ -31,7 +31,8 @@ class MarkdownPrinter : public RecordPrinter {
     std::vector<std::string> row;
     for (const std::string& value : values) row.push_back(Escaped(value));
     if (widths_.size() < row.size()) widths_.resize(row.size(), 1);
-    for (size_t i = 0; i < row.size(); ++i) widths_[i] = std::max(widths_[i], row[i].size());
+    for (size_t i = 0; i < row.size(); ++i)
+      widths_[i] = std::max(widths_[i], row[i].size());
     rows_.push_back(std::move(row));
   }
   void End() override {
@@ -41,7 +42,8 @@ class MarkdownPrinter : public RecordPrinter {
       Line(rows_[r], columns);
       if (r == 0) {
         std::string rule = "|";
-        for (size_t i = 0; i < columns; ++i) rule += std::string(widths_[i] + 2, '-') + "|";
+        for (size_t i = 0; i < columns; ++i)
+          rule += std::string(widths_[i] + 2, '-') + "|";
         out_ << rule << '\n';
       }
     }

@@ -55,8 +55,7 @@ std::unique_ptr<RecordPrinter> MakeFormatPrinter(OutputFormat format, std::ostre
 std::unique_ptr<RecordPrinter> MakeRecordPrinter(OutputFormat format, std::ostream& out,
                                                  bool utf8,
                                                  const PrintSettings& settings) {
-  std::unique_ptr<RecordPrinter> printer =
-      MakeFormatPrinter(format, out, utf8, settings);
+  std::unique_ptr<RecordPrinter> printer = MakeFormatPrinter(format, out, utf8, settings);
   printer->SetNullText(settings.null_text);
   return printer;
 }

@@ -1,9 +1,9 @@
 #include "app/cli/run_options.h"
 
 #include <cstdint>
-#include <iterator>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -67,10 +67,10 @@ const char* const kHelp =
 
 namespace {
 
-constexpr OutputFormat kFormats[] = {
-    OutputFormat::kTable, OutputFormat::kCsv,  OutputFormat::kJson,
-    OutputFormat::kList,  OutputFormat::kLine, OutputFormat::kTabs,
-    OutputFormat::kMarkdown, OutputFormat::kBox};
+constexpr OutputFormat kFormats[] = {OutputFormat::kTable,    OutputFormat::kCsv,
+                                     OutputFormat::kJson,     OutputFormat::kList,
+                                     OutputFormat::kLine,     OutputFormat::kTabs,
+                                     OutputFormat::kMarkdown, OutputFormat::kBox};
 constexpr const char* kFormatWords[] = {"table", "csv",  "json",     "list",
                                         "line",  "tabs", "markdown", "box"};
 

@@ -82,7 +82,7 @@ namespace {
 // The time the process has spent on the processor so far, in seconds:
 // in its own code and in the system's for it.
 void ProcessorTimes(double& user, double& system) {
-  rusage usage {};
+  rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   user = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
   system = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;

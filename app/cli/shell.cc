@@ -125,12 +125,13 @@ class Shell {
 CommandStatus RunScriptEntries(Session& session, const std::string& text,
                                const std::string& name, bool bail) {
   TextLines lines(text);
-  return Shell(session, lines, false, [&](int line) {
-           session.Err() << kProgram << name << " line " << line
-                         << (bail ? " failed; the rest is not run (.bail on)\n"
-                                  : " failed; the rest is read on\n");
-           return !bail;
-         })
+  return Shell(session, lines, false,
+               [&](int line) {
+                 session.Err() << kProgram << name << " line " << line
+                               << (bail ? " failed; the rest is not run (.bail on)\n"
+                                        : " failed; the rest is read on\n");
+                 return !bail;
+               })
       .Run();
 }
 

@@ -64,7 +64,8 @@ bool StartUp(Session& session, const RunOptions& options, bool shell) {
   if (!init.empty()) {
     try {
       const std::string text = ReadScriptFile(init, session.max_input);
-      if (RunScriptEntries(session, text, init, false) == CommandStatus::kQuit) return false;
+      if (RunScriptEntries(session, text, init, false) == CommandStatus::kQuit)
+        return false;
     } catch (const std::exception& e) {
       session.Err() << kProgram << e.what() << '\n';
     }

@@ -39,7 +39,8 @@ std::optional<std::string> ColumnType(const std::optional<std::string>& type) {
 
 // The INSERT that gives `values` to table `name`, without a column list,
 // each value in double quotes followed by a blank.
-std::string InsertStatement(const std::string& name, const std::vector<std::string>& values) {
+std::string InsertStatement(const std::string& name,
+                            const std::vector<std::string>& values) {
   std::string statement = "INSERT INTO " + name + " VALUES (";
   for (size_t i = 0; i < values.size(); ++i) {
     statement += i > 0 ? ", \"" : " \"";
@@ -73,7 +74,8 @@ std::optional<std::vector<std::string>> ValuesRead(const std::string& statement,
 // Why a value cannot be carried, in words, as far as can be told from it.
 std::string Why(const std::string& value) {
   if (value.find(',') != std::string::npos) return "a comma always separates two values";
-  if (value.find('#') != std::string::npos) return "\"#\" starts a comment, inside quotes too";
+  if (value.find('#') != std::string::npos)
+    return "\"#\" starts a comment, inside quotes too";
   if (value.find('"') != std::string::npos) return "a double quote ends a quoted value";
   if (value.find_first_of("\r\n") != std::string::npos) return "it holds a line break";
   return "the tokenizer reads it otherwise";
@@ -125,13 +127,15 @@ TableDump DumpTable(const std::string& database, const std::string& file) {
   std::string create = "CREATE TABLE " + name + " (";
   bool carried = true;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const std::optional<std::string> type =
-        ColumnType(i < types.size() ? std::optional<std::string>(types[i]) : std::nullopt);
+    const std::optional<std::string> type = ColumnType(
+        i < types.size() ? std::optional<std::string>(types[i]) : std::nullopt);
     // CREATE TABLE ends its columns at a word holding PRIMARY, and makes
     // any field whose definition holds AUTO_INCREMENT auto-increment.
     if (!SurvivesAsWord(fields[i]) || fields[i] == "," ||
-        Contains(UpperCase(fields[i]), "PRIMARY") || Contains(fields[i], "AUTO_INCREMENT")) {
-      problem("the field name " + Shown(fields[i]) + " cannot be written in CREATE TABLE");
+        Contains(UpperCase(fields[i]), "PRIMARY") ||
+        Contains(fields[i], "AUTO_INCREMENT")) {
+      problem("the field name " + Shown(fields[i]) +
+              " cannot be written in CREATE TABLE");
       carried = false;
     } else if (!type) {
       problem("CREATE TABLE cannot make the type " + Shown(types[i]) + " of field " +
@@ -180,8 +184,9 @@ TableDump DumpTable(const std::string& database, const std::string& file) {
       record.id = PlainId(record.values[0]);
       if (!record.id || (last_id && *record.id <= *last_id)) ids_kept = false;
       if (record.id) last_id = record.id;
-      // INSERT replaces it with the next id.
-      record.values[0] = "0";
+      // INSERT gives the record the next id whatever stands here; the id
+      // it had is written for the reader.
+      record.values[0] = record.id ? std::to_string(*record.id) : "0";
     }
     const std::string where = "record " + std::to_string(number) +
                               (autoinc ? " (id " + Shown(stored_id) + ")" : "");
@@ -204,7 +209,8 @@ TableDump DumpTable(const std::string& database, const std::string& file) {
                 " cannot be written in a statement: " + Why(record.values[i]));
         named = true;
       }
-      if (!named) problem(where + ": its values cannot be written together in a statement");
+      if (!named)
+        problem(where + ": its values cannot be written together in a statement");
       fits = false;
     }
     if (!fits) {
@@ -226,15 +232,18 @@ TableDump DumpTable(const std::string& database, const std::string& file) {
       next = *record.id + 1;
     }
     placeholders += std::max<int64_t>(0, top + 1 - next);
-    if (placeholders > kMostPlaceholders || (!lastid && placeholders > 0)) ids_kept = false;
+    if (placeholders > kMostPlaceholders || (!lastid && placeholders > 0))
+      ids_kept = false;
   }
   if (autoinc && !ids_kept && !records.empty()) {
-    problem("the ids cannot be kept (they are not ascending whole numbers, or too far "
-            "apart); INSERT gives them anew from 0");
+    problem(
+        "the ids cannot be kept (they are not ascending whole numbers, or too far "
+        "apart); INSERT gives them anew from 0");
     placeholders = 0;
   }
   std::vector<int64_t> deleted;
-  const std::string placeholder = InsertStatement(name, std::vector<std::string>(fields.size(), ""));
+  const std::string placeholder =
+      InsertStatement(name, std::vector<std::string>(fields.size(), ""));
   int64_t next = 0;
   for (const Record& record : records) {
     if (ids_kept)

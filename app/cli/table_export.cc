@@ -195,8 +195,8 @@ int ExportFound(Session& session, const std::string& name, const std::string& fi
         values.assign(views.begin(), views.end());
         kinds.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i)
-          kinds[i] = KindOfValue(i < column_kinds.size() ? column_kinds[i] : CellKind::kText,
-                               values[i]);
+          kinds[i] = KindOfValue(
+              i < column_kinds.size() ? column_kinds[i] : CellKind::kText, values[i]);
         printer->RecordTyped(values, kinds);
       }
       ++records;
