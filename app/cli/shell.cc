@@ -71,8 +71,11 @@ class Shell {
           s_.Out().flush();
           return status;
         }
-        if (first && line->find_first_not_of(" \t\r") == std::string::npos) break;
-        if (first && (*line)[line->find_first_not_of(" \t")] == '.') {
+        // A blank line, or one of a comment only, before an entry is
+        // passed over (so a file's comments stand on lines of their own).
+        const size_t start = line->find_first_not_of(" \t\r");
+        if (first && (start == std::string::npos || (*line)[start] == '#')) break;
+        if (first && (*line)[start] == '.') {
           lines_.AddHistory(*line);
           const CommandStatus status = RunDotCommand(s_, *line);
           s_.EndOnce();

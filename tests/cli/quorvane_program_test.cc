@@ -322,7 +322,9 @@ TEST(QuorvaneProgram, FailuresBeforeTheRunChangeNothing) {
       {{"--bogus"}, "quorvane: unknown option --bogus\n" + kUsageError},
       {{"--db"}, "quorvane: --db needs a value\n" + kUsageError},
       {{"--format", "xml", "-e", "DROP TABLE people"},
-       "quorvane: unknown format 'xml' (use table, csv, json, list, line, tabs, markdown or box)\n" + kUsageError},
+       "quorvane: unknown format 'xml' (use table, csv, json, list, line, tabs, markdown "
+       "or box)\n" +
+           kUsageError},
       {{"a.sql", "-e", "DROP TABLE people"},
        "quorvane: more than one script given\n" + kUsageError},
       {{missing},
