@@ -26,7 +26,8 @@ std::string ReadSource(const std::string& name) {
 std::string ManText() {
   std::string page = ReadSource("packaging/man/quorvane.1.in"), text;
   for (size_t i = 0; i < page.size(); ++i) {
-    if (page[i] == '\\' && i + 1 < page.size() && (page[i + 1] == '-' || page[i + 1] == 'e')) {
+    if (page[i] == '\\' && i + 1 < page.size() &&
+        (page[i + 1] == '-' || page[i + 1] == 'e')) {
       text += page[i + 1] == '-' ? '-' : '\\';
       ++i;
     } else {
@@ -38,7 +39,8 @@ std::string ManText() {
 
 // The part of `text` from the line `from` to the next line starting with
 // `to`.
-std::string Section(const std::string& text, const std::string& from, const std::string& to) {
+std::string Section(const std::string& text, const std::string& from,
+                    const std::string& to) {
   const size_t begin = text.find(from);
   if (begin == std::string::npos) return "";
   const size_t end = text.find(to, begin + from.size());
@@ -77,8 +79,8 @@ TEST(Manual, NamesEveryDotCommandAndNoOther) {
 }
 
 TEST(Manual, NamesEveryFormatAndOption) {
-  const std::string readme = Section(ReadSource("README.md"), "## The command-line runner",
-                                     "\n## The sample");
+  const std::string readme =
+      Section(ReadSource("README.md"), "## The command-line runner", "\n## The sample");
   const std::string man = ManText();
   std::istringstream formats(kFormatNames);
   for (std::string format; std::getline(formats, format, '|');) {
