@@ -105,7 +105,11 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     }
     if (importing)
       return ImportCsv(session, options.import_file, table, options.import_types);
-    if (exporting) return ExportTableToStandardOutput(session, table, out);
+    // A -cmd ".output FILE" has sent the output elsewhere.
+    if (exporting)
+      return session.OutputName().empty()
+                 ? ExportTableToStandardOutput(session, table, out)
+                 : ExportTable(session, table, session.Out());
     return session.Run(script);
   } catch (const std::exception& e) {
     // Nothing the run does should raise past the dataset; if it does, the
