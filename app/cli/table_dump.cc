@@ -1,7 +1,9 @@
 #include "app/cli/table_dump.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/awkline.h"
 #include "engine/catalog.h"
@@ -109,20 +111,25 @@ std::optional<int64_t> PlainId(std::string_view text) {
 
 }  // namespace
 
-TableDump DumpTable(const std::string& database, const std::string& file) {
-  TableDump dump;
+std::vector<std::string> DumpTable(const std::string& database, const std::string& file,
+                                   const TerminalText& text, std::ostream& out) {
+  std::vector<std::string> problems;
+  const auto emit = [&](const std::string& statement) {
+    out << text.Out(statement) << '\n';
+  };
   const std::string name = ListedTableName(file);
   const auto problem = [&](const std::string& what) {
-    dump.problems.push_back("table " + name + ": " + what);
+    problems.push_back("table " + name + ": " + what);
   };
-  TableScan scan(database + file);
+  const std::string path = database + file;
+  TableScan scan(path);
   const std::vector<std::string> fields = scan.FieldNameTexts();
   const std::vector<std::string> types = scan.FieldTypeTexts();
 
   // CREATE TABLE: every name must come through the tokenizer as it is.
   if (!SurvivesAsWord(name)) {
     problem("the name cannot be written in a statement; the table is left out");
-    return dump;
+    return problems;
   }
   std::string create = "CREATE TABLE " + name + " (";
   bool carried = true;
@@ -150,119 +157,109 @@ TableDump DumpTable(const std::string& database, const std::string& file) {
   }
   if (!carried) {
     problem("the table is left out");
-    return dump;
+    return problems;
   }
   // A table without fields: the column list is left open, as CREATE
   // TABLE reads it, since a ")" would be taken for a field.
-  dump.statements += create + (fields.empty() ? ";\n" : ");\n");
-  if (fields.empty()) return dump;
+  emit(create + (fields.empty() ? ";" : ");"));
+  if (fields.empty()) return problems;
 
   // The ids of an auto-increment first field are handed out by INSERT
-  // from the lastid on, so gaps are filled with placeholders that are
-  // deleted afterwards.
+  // from the lastid on, so each gap is filled with a placeholder record
+  // that is deleted at the end, and so is the place of a record left out.
+  // A first pass tells whether the ids allow it: ascending whole numbers.
   const bool autoinc = !types.empty() && UpperCase(types[0]) == "AUTOINC";
+  const std::optional<int32_t> lastid = scan.LastId();
+  bool ids_kept = autoinc;
+  int64_t count = 0;
+  if (autoinc) {
+    TableScan ids(path);
+    std::optional<int64_t> last;
+    while (ids_kept && ids.Next()) {
+      const std::optional<int64_t> id =
+          ids.Values().empty() ? std::nullopt : PlainId(ids.Values()[0]);
+      ids_kept = id && (!last || *id > *last);
+      last = id;
+      ++count;
+    }
+    const int64_t top = std::max<int64_t>(lastid.value_or(-1), last.value_or(-1));
+    const int64_t gaps = top + 1 - count;
+    if (ids_kept && (gaps > kMostPlaceholders || (!lastid && gaps > 0))) ids_kept = false;
+    if (!ids_kept && count > 0)
+      problem(
+          "the ids cannot be kept (they are not ascending whole numbers, or too far "
+          "apart); INSERT gives them anew from 0");
+  }
   std::vector<ValueKind> kinds;
   for (size_t i = 0; i < fields.size(); ++i)
     kinds.push_back(i < types.size() ? KindOfType(types[i]) : ValueKind::kAny);
 
-  struct Record {
-    std::vector<std::string> values;
-    std::string statement;
-    std::optional<int64_t> id;
+  const std::string placeholder =
+      InsertStatement(name, std::vector<std::string>(fields.size(), ""));
+  std::vector<int64_t> deleted;
+  int64_t next = 0;  // the id the next INSERT gives
+  const auto fill_to = [&](int64_t id) {
+    for (; next < id; ++next) {
+      emit(placeholder);
+      deleted.push_back(next);
+    }
   };
-  std::vector<Record> records;
   int64_t number = 0;
-  bool ids_kept = autoinc;
-  std::optional<int64_t> last_id;
+  std::vector<std::string> values;
   while (scan.Next()) {
     ++number;
-    Record record;
-    record.values.assign(scan.Values().begin(), scan.Values().end());
-    record.values.resize(fields.size());
-    const std::string stored_id = record.values[0];
-    if (autoinc) {
-      record.id = PlainId(record.values[0]);
-      if (!record.id || (last_id && *record.id <= *last_id)) ids_kept = false;
-      if (record.id) last_id = record.id;
-      // INSERT gives the record the next id whatever stands here; the id
-      // it had is written for the reader.
-      record.values[0] = record.id ? std::to_string(*record.id) : "0";
+    values.assign(scan.Values().begin(), scan.Values().end());
+    values.resize(fields.size());
+    const std::string stored_id = values[0];
+    std::optional<int64_t> id;
+    if (ids_kept) {
+      id = PlainId(values[0]);
+      // Another program may have changed the table since the first pass.
+      if (!id || *id < next)
+        throw std::runtime_error("the table changed while it was read");
+      fill_to(*id);
     }
+    // INSERT gives the record the next id whatever stands here; the id it
+    // had is written for the reader.
+    if (autoinc) values[0] = id ? std::to_string(*id) : "0";
     const std::string where = "record " + std::to_string(number) +
                               (autoinc ? " (id " + Shown(stored_id) + ")" : "");
     bool fits = true;
     for (size_t i = autoinc ? 1 : 0; i < fields.size(); ++i) {
-      if (Readable(kinds[i], record.values[i])) continue;
-      problem(where + ": " + fields[i] + " " + Shown(record.values[i]) +
+      if (Readable(kinds[i], values[i])) continue;
+      problem(where + ": " + fields[i] + " " + Shown(values[i]) +
               " is refused by INSERT for its type " + types[i]);
       fits = false;
     }
-    record.statement = InsertStatement(name, record.values);
-    if (fits && ValuesRead(record.statement, name) != record.values) {
+    const std::string statement = InsertStatement(name, values);
+    if (fits && ValuesRead(statement, name) != values) {
       // Which values cannot be carried, each tried among plain ones.
       bool named = false;
       for (size_t i = autoinc ? 1 : 0; i < fields.size(); ++i) {
         std::vector<std::string> alone(fields.size(), "0");
-        alone[i] = record.values[i];
+        alone[i] = values[i];
         if (ValuesRead(InsertStatement(name, alone), name) == alone) continue;
-        problem(where + ": " + fields[i] + " " + Shown(record.values[i]) +
-                " cannot be written in a statement: " + Why(record.values[i]));
+        problem(where + ": " + fields[i] + " " + Shown(values[i]) +
+                " cannot be written in a statement: " + Why(values[i]));
         named = true;
       }
       if (!named)
         problem(where + ": its values cannot be written together in a statement");
       fits = false;
     }
-    if (!fits) {
+    if (fits) {
+      emit(statement);
+      ++next;
+    } else {
       problem(where + " is left out");
-      continue;
+      if (ids_kept) fill_to(*id + 1);
     }
-    records.push_back(std::move(record));
   }
-
-  // Placeholders: one per id missing before each record's, and up to the
-  // lastid; refused when the id field cannot be named in a WHERE.
-  int64_t placeholders = 0;
-  const std::optional<int32_t> lastid = scan.LastId();
-  if (ids_kept) {
-    const int64_t top = lastid ? std::max<int64_t>(*lastid, last_id.value_or(-1)) : -1;
-    int64_t next = 0;
-    for (const Record& record : records) {
-      placeholders += *record.id - next;
-      next = *record.id + 1;
-    }
-    placeholders += std::max<int64_t>(0, top + 1 - next);
-    if (placeholders > kMostPlaceholders || (!lastid && placeholders > 0))
-      ids_kept = false;
-  }
-  if (autoinc && !ids_kept && !records.empty()) {
-    problem(
-        "the ids cannot be kept (they are not ascending whole numbers, or too far "
-        "apart); INSERT gives them anew from 0");
-    placeholders = 0;
-  }
-  std::vector<int64_t> deleted;
-  const std::string placeholder =
-      InsertStatement(name, std::vector<std::string>(fields.size(), ""));
-  int64_t next = 0;
-  for (const Record& record : records) {
-    if (ids_kept)
-      for (; next < *record.id; ++next) {
-        dump.statements += placeholder + "\n";
-        deleted.push_back(next);
-      }
-    dump.statements += record.statement + "\n";
-    ++next;
-  }
-  if (ids_kept && lastid)
-    for (; next <= *lastid; ++next) {
-      dump.statements += placeholder + "\n";
-      deleted.push_back(next);
-    }
+  if (ids_kept && lastid) fill_to(int64_t(*lastid) + 1);
   for (const int64_t id : deleted)
-    dump.statements += "DELETE FROM " + name + " WHERE " + fields[0] + " = " +
-                       std::to_string(id) + ";\n";
-  return dump;
+    emit("DELETE FROM " + name + " WHERE " + fields[0] + " = " + std::to_string(id) +
+         ";");
+  return problems;
 }
 
 int DumpTables(Session& session, const std::string& name, std::ostream& out) {
@@ -286,9 +283,9 @@ int DumpTables(Session& session, const std::string& name, std::ostream& out) {
   int status = kExitOk;
   for (const std::string& file : files) {
     try {
-      const TableDump dump = DumpTable(session.database, file);
-      out << session.text.Out(dump.statements);
-      for (const std::string& problem : dump.problems) {
+      const std::vector<std::string> problems =
+          DumpTable(session.database, file, session.text, out);
+      for (const std::string& problem : problems) {
         session.Err() << kProgram << ".dump: " << session.text.Out(problem) << '\n';
         status = kExitRunError;
       }

@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "app/cli/session.h"
+#include "app/cli/terminal_text.h"
 
 namespace qv::app {
 
-// The statements for table file `file` of `database` (engine text, one
-// per line ended by LF), and what could not be carried, one line each.
-struct TableDump {
-  std::string statements;
-  std::vector<std::string> problems;
-};
-TableDump DumpTable(const std::string& database, const std::string& file);
+// Writes the statements for table file `file` of `database` on `out`,
+// one per line ended by LF, converted as `text` says; returns what could
+// not be carried, one line each. The table is read twice, the first time
+// for its ids, and never held whole.
+std::vector<std::string> DumpTable(const std::string& database, const std::string& file,
+                                   const TerminalText& text, std::ostream& out);
 
 // Dumps the table `name` of the session's folder, or every table when
 // `name` is empty, on `out`; the problems go to the session's error
