@@ -297,5 +297,28 @@ TEST(ShellTerminal, ScriptAndStartUpCommands) {
   EXPECT_EQ(elsewhere.Read("here.txt"), "written\n");
 }
 
+// -batch reads a terminal's lines as one script, with no prompt; -init
+// reads another init file before the first prompt.
+TEST(ShellTerminal, BatchAndInitOptions) {
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  db.Write("start.rc", ".mode line\n");
+  {
+    Terminal term({"--db", db.Path(), "-batch", "--format", "csv"}, state.Path());
+    term.Type("SELECT name FROM people\rWHERE age < 20\r");
+    ::usleep(50 * 1000);
+    term.Type("\x04");  // Ctrl+D ends the script
+    ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+    EXPECT_EQ(term.Status(), 0) << term.Screen();
+    EXPECT_EQ(term.Screen().find("quorvane " + db.Path() + "> "), std::string::npos);
+  }
+  Terminal term({"--db", db.Path(), "-init", db.Path() + "start.rc"}, state.Path());
+  ASSERT_TRUE(term.Shows("quorvane " + db.Path() + "> ")) << term.Screen();
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name = bob\r\n")) << term.Screen();
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+}
+
 }  // namespace
 }  // namespace qv::testing
