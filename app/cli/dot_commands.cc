@@ -304,8 +304,17 @@ CommandStatus Read(Session& s, const Args& args) {
     return Failed(s, e.what());
   }
   // With .bail on the file is read entry by entry, as if typed, and ends
-  // at the first that fails; otherwise it is one run.
-  if (s.bail) return RunScriptEntries(s, script, path, true);
+  // at the first that fails; otherwise it is one run. A file read so may
+  // .read others, but not without end (itself, say).
+  if (s.bail) {
+    static int depth = 0;
+    if (depth >= 16)
+      return Failed(s, "cannot read " + path + ": .read nested too deeply");
+    ++depth;
+    const CommandStatus status = RunScriptEntries(s, script, path, true);
+    --depth;
+    return status;
+  }
   try {
     script = s.text.In(script);
   } catch (const UsageError& e) {

@@ -186,6 +186,10 @@ TEST_F(ShellCommandsTest, BailStopsAReadAtTheFirstFailingEntry) {
             std::string::npos)
       << err_;
   EXPECT_EQ(db_.Read("people.xml"), testing::PeopleTable());
+  // A file that reads itself ends, failing, instead of without end.
+  db_.Write("self.sql", ".read " + db_.Path() + "self.sql\n");
+  Type({".bail on", ".read " + db_.Path() + "self.sql"});
+  EXPECT_NE(err_.find(".read nested too deeply"), std::string::npos) << err_;
 }
 
 TEST_F(ShellCommandsTest, CdChangesTheDirectoryButNotTheDatabase) {
