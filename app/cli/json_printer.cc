@@ -137,6 +137,10 @@ class JsonPrinter : public RecordPrinter {
                    const std::vector<CellKind>& kinds) override {
     Print(values, &kinds);
   }
+  void RecordViewsTyped(const std::vector<std::string_view>& values,
+                        const std::vector<CellKind>& kinds) override {
+    Print(values, &kinds);
+  }
 
   void End() override { out_ << (records_ == 0 ? "[]\n" : "\n]\n"); }
 

@@ -20,6 +20,11 @@ void RecordPrinter::RecordTyped(const std::vector<std::string>& values,
   Record(with_nulls_);
 }
 
+void RecordPrinter::RecordViewsTyped(const std::vector<std::string_view>& values,
+                                     const std::vector<CellKind>& kinds) {
+  RecordTyped(std::vector<std::string>(values.begin(), values.end()), kinds);
+}
+
 namespace {
 
 std::unique_ptr<RecordPrinter> MakeFormatPrinter(OutputFormat format, std::ostream& out,

@@ -51,6 +51,9 @@ class RecordPrinter {
   // as empty text). Printers that cannot show kinds print the values.
   virtual void RecordTyped(const std::vector<std::string>& values,
                            const std::vector<CellKind>& kinds);
+  // The same for values seen where they lie.
+  virtual void RecordViewsTyped(const std::vector<std::string_view>& values,
+                                const std::vector<CellKind>& kinds);
   virtual void End() = 0;
 
   // What a null value given to RecordTyped is printed as (empty unless

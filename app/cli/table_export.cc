@@ -182,7 +182,6 @@ int ExportFound(Session& session, const std::string& name, const std::string& fi
     printer->Begin(scan.FieldNameTexts());
     // json writes the numbers of integer and float fields as numbers.
     std::vector<CellKind> column_kinds, kinds;
-    std::vector<std::string> values;
     if (session.format == OutputFormat::kJson) {
       column_kinds = ColumnKinds(scan.FieldTypeTexts());
       column_kinds.resize(size_t(scan.FieldNames().Count()), CellKind::kText);
@@ -191,13 +190,12 @@ int ExportFound(Session& session, const std::string& name, const std::string& fi
       if (column_kinds.empty()) {
         printer->RecordViews(scan.Values());
       } else {
-        const std::vector<std::string_view>& views = scan.Values();
-        values.assign(views.begin(), views.end());
+        const std::vector<std::string_view>& values = scan.Values();
         kinds.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i)
           kinds[i] = KindOfValue(
               i < column_kinds.size() ? column_kinds[i] : CellKind::kText, values[i]);
-        printer->RecordTyped(values, kinds);
+        printer->RecordViewsTyped(values, kinds);
       }
       ++records;
       if (buffer.Size() >= size_t(kChunk)) buffer.Pass(out);
