@@ -16,11 +16,24 @@ std::vector<CellKind> ColumnKinds(const std::vector<std::string>& types) {
 }
 
 CellKind KindOfValue(CellKind column, std::string_view value) {
-  if (value.empty()) return CellKind::kText;
-  if (column == CellKind::kInteger && Readable(ValueKind::kWholeNumber, value))
-    return column;
-  if (column == CellKind::kReal && Readable(ValueKind::kDecimal, value)) return column;
-  return CellKind::kText;
+  // json writes a number only where the text is one as JSON writes it, and
+  // every such text is a decimal number: a float column's kind can stand.
+  if (column == CellKind::kReal) return column;
+  if (column != CellKind::kInteger || value.empty()) return CellKind::kText;
+  // Up to nine digits after an optional minus: surely a whole number as
+  // WHERE reads it. The test for anything else is WHERE's own, and a JSON
+  // number must also be whole to stand.
+  const size_t from = value[0] == '-' ? 1 : 0;
+  if (value.size() > from && value.size() - from <= 9) {
+    size_t i = from;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+    if (i == value.size()) return column;
+  }
+  const JsonNumber shape = JsonNumberShape(value);
+  return (shape == JsonNumber::kShortWhole || shape == JsonNumber::kWhole) &&
+                 Readable(ValueKind::kWholeNumber, value)
+             ? column
+             : CellKind::kText;
 }
 
 void PrintDataSet(TDataSet& data_set, RecordPrinter& printer,

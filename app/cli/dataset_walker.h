@@ -23,8 +23,11 @@ void PrintDataSet(TDataSet& data_set, RecordPrinter& printer,
 // "autoinc" and "integer" kInteger, "float" kReal, anything else kText.
 std::vector<CellKind> ColumnKinds(const std::vector<std::string>& types);
 
-// A value of a column of kind `column` is of that kind when it reads as a
-// number of its type, as WHERE reads it; else (the empty value too) kText.
+// The kind json is given for a value of a column of kind `column`: an
+// integer column's only when the value reads as a whole number, as WHERE
+// reads it; a float column's always, since json writes a number only for
+// a text that is one as JSON writes it (JsonNumberShape), and every such
+// text reads as a decimal number. kText for any other column.
 CellKind KindOfValue(CellKind column, std::string_view value);
 
 }  // namespace qv::app

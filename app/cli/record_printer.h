@@ -91,6 +91,14 @@ std::unique_ptr<RecordPrinter> MakeCsvPrinter(std::ostream& out, bool utf8 = fal
 // null and an integer or real value that is a JSON number is written as one.
 std::unique_ptr<RecordPrinter> MakeJsonPrinter(std::ostream& out);
 
+// Whether `text` is a number as JSON writes one: an optional minus, an
+// integer part without leading zeros, an optional fraction and exponent.
+// Anything else ("+5", ".5", "1.", "0x10") json writes as a string. A
+// number without fraction or exponent is whole, and short with at most
+// nine digits.
+enum class JsonNumber { kNone, kShortWhole, kWhole, kOther };
+JsonNumber JsonNumberShape(std::string_view text);
+
 // list: the values of a record joined by `separator`, each record ended by
 // `row_separator`, the names first unless `headers` is off; nothing is
 // quoted. tabs is list with a tab between the values.

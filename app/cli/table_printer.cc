@@ -96,22 +96,24 @@ class TablePrinter : public RecordPrinter {
 
   template <typename Cells>
   void PrintLine(const Cells& cells) {
-    if (long_cells_)
-      PrintCells<true>(cells);
+    if (!fixed_.empty())
+      PrintCells<true, true>(cells);
+    else if (long_cells_)
+      PrintCells<true, false>(cells);
     else
-      PrintCells<false>(cells);
+      PrintCells<false, false>(cells);
   }
 
   // The line is made in memory and written with one call; when a column
   // is measured long, a long value in it goes out on its own.
-  template <bool kLongCells, typename Cells>
+  template <bool kLongCells, bool kFixed, typename Cells>
   void PrintCells(const Cells& cells) {
     line_.clear();
     for (size_t col = 0; col < widths_.size(); ++col) {
       std::string_view cell =
           col < cells.size() ? std::string_view(cells[col]) : std::string_view();
       if (col > 0) line_ += kGap;
-      const int fixed = Fixed(col);
+      const int fixed = kFixed ? Fixed(col) : 0;
       if (fixed != 0) cell = cell.substr(0, widths_[col]);
       if (fixed < 0 && cell.size() < widths_[col])
         line_.append(widths_[col] - cell.size(), ' ');
