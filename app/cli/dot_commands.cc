@@ -257,6 +257,7 @@ CommandStatus Show(Session& s, const Args&) {
   line("nullvalue", "\"" + s.text.Out(s.print.null_text) + "\"");
   line("width", widths);
   line("stats", on(s.stats));
+  line("full", on(s.full));
   line("timer", on(s.timer));
   line("changes", on(s.changes));
   line("bail", on(s.bail));
@@ -420,6 +421,8 @@ const Command kCommands[] = {
     {".show", "", "the settings in force", 0, 0, Show},
     {".stats", "on|off", "after each run, what it did and how long it took", 1, 1,
      Switch<&Session::stats>},
+    {".full", "on|off", "run entries as full SQL (SQLite's, read-only) or not", 1, 1,
+     Switch<&Session::full>},
     {".timer", "on|off", "after each run, its real, user and system time", 1, 1,
      Switch<&Session::timer>},
     {".changes", "on|off", "after each run, the records it added, removed, changed", 1, 1,

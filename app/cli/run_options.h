@@ -51,6 +51,8 @@ struct RunOptions {
   bool raw = false;
   // After each run, a line on standard error telling what it did.
   bool stats = false;
+  // Scripts run as full SQL: SQLite's, read-only (app/cli/full_run.h).
+  bool full = false;
   // --import CSV_FILE --table NAME [--types LIST], or --export NAME.
   std::string import_file;
   std::string import_table;
@@ -78,7 +80,8 @@ struct RunOptions {
 
 inline constexpr const char* kUsage =
     "usage: quorvane [--db FOLDER] [--format FORMAT] [--[no-]header] [--separator SEP]\n"
-    "                [--log] [--stats] [--raw] [--wait SECONDS] [--max-input MIB]\n"
+    "                [--log] [--stats] [--raw] [--wait SECONDS] [--max-input MIB] "
+    "[--full]\n"
     "                [-cmd COMMAND]... [-init FILE] [-batch | -interactive]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"

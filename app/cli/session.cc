@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/cli/dataset_walker.h"
+#include "app/cli/full_run.h"
 #include "app/cli/record_printer.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
@@ -28,6 +29,7 @@ Session::Session(const RunOptions& options, TerminalText text, std::ostream& out
       print{options.headers, options.separator, "\n", "", {}},
       stats(options.stats),
       show_log(options.show_log),
+      full(options.full),
       database(options.database),
       text(text),
       max_input(options.max_input),
@@ -88,20 +90,35 @@ void ProcessorTimes(double& user, double& system) {
   system = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The formats whose output other tools read print no records of a run
-// that failed.
+}  // namespace
+
 bool ShowsFailedRuns(OutputFormat format) {
   return format == OutputFormat::kTable || format == OutputFormat::kBox ||
          format == OutputFormat::kLine;
 }
-
-}  // namespace
 
 int Session::Run(const std::string& script) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   double user_before = 0, system_before = 0;
   if (timer) ProcessorTimes(user_before, system_before);
+  const int status = full ? RunFullRead(*this, script) : RunDialect(script);
+  if (timer) {
+    double user_after = 0, system_after = 0;
+    ProcessorTimes(user_after, system_after);
+    char line[128];
+    std::snprintf(line, sizeof line, "Run Time: real %.3f user %f sys %f\n",
+                  std::chrono::duration<double>(Clock::now() - start).count(),
+                  user_after - user_before, system_after - system_before);
+    err_ << line;
+    err_.flush();
+  }
+  return status;
+}
+
+int Session::RunDialect(const std::string& script) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
   // A Ctrl+C from before the run (at the prompt) does not stop it.
   ClearCancel();
   TQuorvane& data_set = *data_set_;
@@ -114,10 +131,8 @@ int Session::Run(const std::string& script) {
     err_ << kProgram << "cannot open the result: " << text.Out(e.what()) << '\n';
     return kExitFailure;
   }
-  const Clock::duration took = Clock::now() - start;
-  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  double user_after = 0, system_after = 0;
-  if (timer) ProcessorTimes(user_after, system_after);
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   const std::string log = data_set.LogText();
   data_set.UpdateUndo();
   const std::string last_error = data_set.LastError();
@@ -161,13 +176,6 @@ int Session::Run(const std::string& script) {
   if (changes)
     err_ << "changes: " << counts.added << " added, " << counts.removed << " removed, "
          << counts.changed << " changed\n";
-  if (timer) {
-    char line[128];
-    std::snprintf(line, sizeof line, "Run Time: real %.3f user %f sys %f\n",
-                  std::chrono::duration<double>(took).count(), user_after - user_before,
-                  system_after - system_before);
-    err_ << line;
-  }
   if (interrupted) err_ << kProgram << "run interrupted\n";
   err_.flush();
 

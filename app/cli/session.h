@@ -53,6 +53,7 @@ class Session {
   bool timer = false;    // after each run, its real, user and system time
   bool changes = false;  // after each run, what its changes added, removed, changed
   bool bail = false;     // .read stops at the first failing entry
+  bool full;             // scripts run as full SQL (app/cli/full_run.h)
   std::string database;  // ends in "/"
   const TerminalText text;
   // The most a script and a CSV value may hold (--max-input), in bytes.
@@ -91,11 +92,18 @@ class Session {
  private:
   std::ostream& out_;
   std::ostream& err_;
+  // Run in the engine's dialect.
+  int RunDialect(const std::string& script);
+
   std::unique_ptr<TQuorvane> data_set_;
   std::unique_ptr<OutputTarget> target_;
   bool once_ = false;
   bool once_pending_ = false;  // the .once itself has not yet ended
 };
+
+// Whether a run that failed shows its message in `format` (the formats
+// made for the eye); the others print nothing of it on standard output.
+bool ShowsFailedRuns(OutputFormat format);
 
 // The log's text with LF line ends, as a terminal shows lines.
 std::string LogLines(const std::string& text);

@@ -188,7 +188,9 @@ bool EntryComplete(const std::string& entry) {
 
 std::string ShellPrompt(const Session& session) {
   // The folder is a file system name, shown as it stands.
-  return "quorvane " + session.database + "> ";
+  // Entries in full SQL are read by another dialect: the prompt says so.
+  return std::string(session.full ? "quorvane full SQL " : "quorvane ") +
+         session.database + "> ";
 }
 
 int RunShell(Session& session, LineSource& lines) {

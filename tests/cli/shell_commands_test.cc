@@ -73,6 +73,15 @@ TEST_F(ShellCommandsTest, ModeHeadersSeparatorAndWidthChangeTheNextResults) {
   EXPECT_EQ(err_, "");
 }
 
+// Full-SQL reads have nulls: .nullvalue is what they print as, but in
+// json, which writes null; .timer follows those runs too.
+TEST_F(ShellCommandsTest, NullValueAppliesToFullSqlReads) {
+  EXPECT_EQ(Type({".full on", ".nullvalue NIL", ".mode list", "SELECT NULL AS x, 1 AS y;",
+                  ".mode json", ".timer on", "SELECT NULL AS x, 1 AS y;"}),
+            "x|y\nNIL|1\n[\n  {\"x\": null, \"y\": 1}\n]\n");
+  EXPECT_NE(err_.find("Run Time: real "), std::string::npos) << err_;
+}
+
 TEST_F(ShellCommandsTest, BadUsesSayTheFormAndChangeNothing) {
   const std::string out =
       Type({".mode xml", ".format box", ".headers maybe", ".width x", ".separator",
@@ -105,6 +114,7 @@ TEST_F(ShellCommandsTest, ShowTellsTheSettingsInForce) {
             "   nullvalue: \"NULL\"\n"
             "       width: 3 -4\n"
             "       stats: off\n"
+            "        full: off\n"
             "       timer: on\n"
             "     changes: off\n"
             "        bail: on\n"
