@@ -85,7 +85,7 @@ OutputTarget::OutputTarget(const std::string& target, const std::string& databas
     pipe_signal_ = std::make_unique<PipeSignal>();
     pipe_ = ::popen(command.c_str(), "we");
     if (!pipe_) {
-      problem_ = std::string("cannot start ") + command + ": " + std::strerror(errno);
+      problem_ = std::strerror(errno);
       return;
     }
     fd_ = ::fileno(pipe_);
@@ -95,7 +95,7 @@ OutputTarget::OutputTarget(const std::string& target, const std::string& databas
     fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                  0666);
     if (fd_ < 0) {
-      problem_ = std::string("cannot write ") + target + ": " + std::strerror(errno);
+      problem_ = std::strerror(errno);
       return;
     }
   }
@@ -112,7 +112,9 @@ std::string OutputTarget::Close() {
   closed_ = true;
   std::string problem;
   stream_->flush();
-  if (!*stream_) problem = "cannot write " + name_;
+  if (!*stream_)
+    problem = pipe_ ? "cannot write into " + name_ + ": the command stopped reading"
+                    : "cannot write " + name_;
   stream_.reset();
   buffer_.reset();
   if (pipe_) {

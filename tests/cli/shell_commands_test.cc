@@ -166,8 +166,7 @@ TEST_F(ShellCommandsTest, OutputOntoATableOrThroughALinkIsRefused) {
                       "PEOPLE.xml.bak: it would be the backup"),
             std::string::npos)
       << err_;
-  EXPECT_NE(err_.find("link.txt: cannot write " + other.Path() + "link.txt: "),
-            std::string::npos)
+  EXPECT_NE(err_.find("link.txt: Too many levels of symbolic links\n"), std::string::npos)
       << err_;
 }
 
