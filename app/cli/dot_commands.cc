@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/cli/csv_import.h"
+#include "app/cli/git_setup.h"
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
 #include "app/cli/table_dump.h"
@@ -140,7 +141,8 @@ CommandStatus Tables(Session& s, const Args&) {
   try {
     ClearCancel();
     for (const TableInfo& table : DescribeTables(s.database, true))
-      rows.push_back({table.name, std::to_string(*table.records)});
+      rows.push_back({table.name, std::to_string(*table.records) +
+                                      (table.markers ? " (merge conflicts)" : "")});
   } catch (const CancelledError&) {
     ClearCancel();
     return Failed(s, "interrupted");
@@ -395,6 +397,10 @@ CommandStatus Export(Session& s, const Args& args) {
   return Status(ExportTableToFile(s, table, args[1]));
 }
 
+CommandStatus SetUpGit(Session& s, const Args&) {
+  return Status(GitSetup(s.database, RunningProgram(), s.Out(), s.Err()));
+}
+
 CommandStatus Help(Session& s, const Args&) {
   s.Out() << DotCommandHelp();
   return CommandStatus::kOk;
@@ -443,6 +449,8 @@ const Command kCommands[] = {
      Import},
     {".export", "NAME [FILE]", "every record of table NAME, to FILE or the screen", 1, 2,
      Export},
+    {".git-setup", "", "set up the git work tree holding the folder for its tables", 0, 0,
+     SetUpGit},
     {".help", "", "this text", 0, kMany, Help},
     {".quit", "", "leave (so do .exit and Ctrl+D)", 0, kMany, Quit},
     {".exit", "", "", 0, kMany, Quit},
