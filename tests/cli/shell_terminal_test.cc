@@ -253,6 +253,11 @@ TEST(ShellTerminal, OutputCommands) {
   term.Type("SELECT name FROM people WHERE age > 40;\r");
   term.Type(".output\r.print done\r");
   ASSERT_TRUE(term.Shows("done\r\n")) << term.Screen();
+  term.Type(".help\r");
+  ASSERT_TRUE(term.Shows(".mode table|csv|json|list|line|tabs|markdown|box  how results"))
+      << term.Screen();
+  ASSERT_TRUE(term.Shows(".dump [TABLE]         the tables as CREATE TABLE and INSERT"))
+      << term.Screen();
   term.Type(".nullvalue NIL\r.separator ,\r.show\r");
   ASSERT_TRUE(term.Shows("   separator: \",\" \"\\n\"\r\n   nullvalue: \"NIL\"\r\n"))
       << term.Screen();
