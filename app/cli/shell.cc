@@ -13,6 +13,7 @@
 #include "app/cli/csv_import.h"
 #include "app/cli/record_printer.h"
 #include "app/cli/script_input.h"
+#include "app/cli/shell_completion.h"
 #include "app/cli/table_export.h"
 #include "engine/catalog.h"
 #include "engine/table_files.h"
@@ -68,6 +69,8 @@ class Shell {
   int Run() {
     for (;;) {
       std::string entry;
+      // Tab completes from the entry typed so far and the line.
+      lines_.SetCompleter(ShellCompleter(s_, entry));
       bool first = true;
       for (;;) {
         bool interrupted = false;

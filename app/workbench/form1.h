@@ -25,6 +25,7 @@
 #include "platform/qt/db_grid.h"
 #include "platform/qt/memo.h"
 
+class QBoxLayout;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -37,6 +38,7 @@ class QTabWidget;
 namespace qv::app {
 
 class TPanel;
+class SchemaTree;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -94,6 +96,22 @@ class TForm1 : public QWidget {
   // True when a tab's text differs from its query file, or it has none.
   bool HasUnsavedTabs() const;
 
+  // The schema pane at the left of the described parts: hidden at start,
+  // shown and hidden by F4 or the folder box's context menu. Showing it
+  // widens the window by its width, so the described parts keep their
+  // sizes. It lists the folder in the folder box, anew after each run and
+  // when the folder changes.
+  SchemaTree* SchemaPane = nullptr;
+  static constexpr int kSchemaPaneWidth = 180;
+  void ToggleSchemaPane();
+  void RefreshSchema();
+  // The folder box's context menu: its standard entries and the pane's.
+  std::unique_ptr<QMenu> FolderMenu();
+  // Whether row `row` of the grid is a record that "Edit record…" can
+  // change, and the form that changes it.
+  bool CanEditRecord(int row) const;
+  void EditRecord(int row);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -115,6 +133,15 @@ class TForm1 : public QWidget {
   void StackAreas();
   // The keyboard shortcuts of Run, Save tabs and Run selection.
   void BindKeys();
+  // Puts the schema pane at the left of `described`, the layout of the
+  // described parts, and binds its key.
+  void AddSchemaPane(QBoxLayout* described);
+  // Puts `name` into the active query tab at its cursor.
+  void InsertName(const QString& name);
+  // The grid menu's "Edit record…" for the grid's current row.
+  void AddEditRecordAction(QMenu& menu);
+  // Completion in a new query memo.
+  void AttachCompleter(TMemo* memo);
   // Pressing `button` runs `handler` through Guarded.
   void OnClick(QPushButton* button, void (TForm1::*handler)());
 

@@ -64,7 +64,9 @@ void TForm1::RunSelection() {
 
 void TForm1::RunScript(int index, const std::string& sql, int start) {
   TMemo* memo = TabMemo(index);
-  RefreshCaption(index);
+  // A run made for a tab refreshes its caption; an edit of a record is
+  // made for none.
+  if (memo) RefreshCaption(index);
   const auto began = std::chrono::steady_clock::now();
   try {
     WaitCursor wait;
@@ -87,6 +89,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
                                            : std::vector<NoteMark>());
   }
   Button5->setEnabled(Quorvane1->UpdateUndo());
+  RefreshSchema();
 
   RunFacts facts;
   facts.has_result = Quorvane1->FieldCount() > 0;

@@ -1,0 +1,128 @@
+#include "app/workbench/memo_completer.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTimer>
+
+#include "app/workbench/script_text.h"
+#include "platform/qt/latin1.h"
+#include "platform/qt/memo.h"
+#include "platform/text.h"
+
+namespace qv::app {
+
+namespace {
+
+// Letters of a word typed before the list opens by itself.
+constexpr size_t kLettersBeforeList = 2;
+
+bool IsCtrlSpace(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Space &&
+         (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+         !(key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier));
+}
+
+}  // namespace
+
+MemoCompleter::MemoCompleter(TMemo* memo, Source source)
+    : QObject(memo), memo_(memo), source_(std::move(source)) {
+  setObjectName("MemoCompleter");
+  words_ = new QStringListModel(this);
+  completer_ = new QCompleter(words_, this);
+  completer_->setWidget(memo);
+  completer_->setCompletionMode(QCompleter::PopupCompletion);
+  completer_->setCaseSensitivity(Qt::CaseInsensitive);
+  completer_->setModelSorting(QCompleter::UnsortedModel);
+  completer_->setMaxVisibleItems(10);
+  completer_->popup()->setObjectName("CompletionList");
+  connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
+          &MemoCompleter::Insert);
+  memo->installEventFilter(this);
+}
+
+bool MemoCompleter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != memo_ || event->type() != QEvent::KeyPress)
+    return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (completer_->popup()->isVisible()) {
+    // The list takes these for itself: they choose a word or close it, and
+    // do not reach the memo (no line break, no leaving the memo by Tab).
+    switch (key->key()) {
+      case Qt::Key_Enter:
+      case Qt::Key_Return:
+      case Qt::Key_Escape:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        key->accept();
+        return true;
+      default:
+        break;
+    }
+  }
+  if (IsCtrlSpace(key)) {
+    Update(true);
+    return true;
+  }
+  // Once the memo has taken the key, the word before the cursor is looked
+  // at again; keys that type nothing and move nowhere close the list.
+  const bool types = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
+                     key->key() == Qt::Key_Delete;
+  if (types) {
+    QTimer::singleShot(0, this, [this] { Update(false); });
+  } else if (key->key() != Qt::Key_Shift && key->key() != Qt::Key_Control &&
+             key->key() != Qt::Key_Alt && key->key() != Qt::Key_Meta) {
+    completer_->popup()->hide();
+  }
+  return false;
+}
+
+void MemoCompleter::Update(bool asked) {
+  QAbstractItemView* list = completer_->popup();
+  const std::string text = memo_->Text();
+  const size_t cursor = ByteOfPlace(*memo_, memo_->textCursor().position());
+  const CompletionPlace place = CompletionAt(text, cursor);
+  // A word typed on: the cursor must stand at its end, after its letters.
+  const bool word_ends = cursor >= text.size() || !IsWordByte(text[cursor]) || asked;
+  if (place.quiet || !word_ends || (!asked && place.prefix.size() < kLettersBeforeList)) {
+    list->hide();
+    return;
+  }
+  const std::vector<Completion> offered = source_(text, cursor);
+  QStringList words;
+  for (const Completion& c : offered) words << ToQString(c.word);
+  // Nothing to add when the only word is what was typed.
+  if (words.isEmpty() ||
+      (!asked && offered.size() == 1 && SameText(offered[0].word, place.prefix))) {
+    list->hide();
+    return;
+  }
+  words_->setStringList(words);
+  for (int i = 0; i < int(offered.size()); ++i) {
+    const Completion& c = offered[size_t(i)];
+    const QString tip =
+        c.kind == CompletionKind::kField
+            ? "field" + (c.detail.empty() ? QString() : ", " + ToQString(c.detail))
+        : c.kind == CompletionKind::kTable ? QString("table")
+                                           : QString("keyword");
+    words_->setData(words_->index(i), tip, Qt::ToolTipRole);
+  }
+  completer_->setCompletionPrefix(ToQString(place.prefix));
+  list->setCurrentIndex(completer_->completionModel()->index(0, 0));
+  QRect at = memo_->cursorRect();
+  at.setWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() +
+              8);
+  completer_->complete(at);
+}
+
+void MemoCompleter::Insert(const QString& word) {
+  QTextCursor cursor = memo_->textCursor();
+  cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
+                      int(completer_->completionPrefix().size()));
+  cursor.insertText(word);
+  memo_->setTextCursor(cursor);
+}
+
+}  // namespace qv::app
