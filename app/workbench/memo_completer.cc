@@ -41,41 +41,51 @@ MemoCompleter::MemoCompleter(TMemo* memo, Source source)
   connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
           &MemoCompleter::Insert);
   memo->installEventFilter(this);
+  // After the completer's own filter, so that this one sees the keys first.
+  completer_->popup()->installEventFilter(this);
 }
 
 bool MemoCompleter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != memo_ || event->type() != QEvent::KeyPress)
+  QAbstractItemView* list = completer_->popup();
+  if ((watched != memo_ && watched != list) || event->type() != QEvent::KeyPress)
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (completer_->popup()->isVisible()) {
-    // The list takes these for itself: they choose a word or close it, and
-    // do not reach the memo (no line break, no leaving the memo by Tab).
-    switch (key->key()) {
+  if (IsCtrlSpace(key)) {
+    Update(true);
+    return true;
+  }
+  // While the list shows it has the keys: a word is chosen on Enter or
+  // Tab, Escape closes the list, the arrows up and down move in it, and
+  // the others go on to the memo. Once the memo has taken a key that types
+  // or moves the cursor along the line, the word before the cursor is
+  // looked at again.
+  const int code = key->key();
+  const bool again = !key->text().isEmpty() || code == Qt::Key_Backspace ||
+                     code == Qt::Key_Delete || code == Qt::Key_Left ||
+                     code == Qt::Key_Right || code == Qt::Key_Home || code == Qt::Key_End;
+  if (list->isVisible()) {
+    // Taken here: the completer would hand them to the memo first, which
+    // takes Enter as a line break and Tab as a step to the next part.
+    switch (code) {
       case Qt::Key_Enter:
       case Qt::Key_Return:
+      case Qt::Key_Tab: {
+        const QModelIndex chosen = list->currentIndex();
+        list->hide();
+        if (chosen.isValid()) Insert(chosen.data(Qt::DisplayRole).toString());
+        return true;
+      }
       case Qt::Key_Escape:
-      case Qt::Key_Tab:
       case Qt::Key_Backtab:
-        key->accept();
+        list->hide();
         return true;
       default:
         break;
     }
   }
-  if (IsCtrlSpace(key)) {
-    Update(true);
-    return true;
-  }
-  // Once the memo has taken the key, the word before the cursor is looked
-  // at again; keys that type nothing and move nowhere close the list.
-  const bool types = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
-                     key->key() == Qt::Key_Delete;
-  if (types) {
+  if (again && code != Qt::Key_Escape && code != Qt::Key_Return &&
+      code != Qt::Key_Enter && code != Qt::Key_Tab)
     QTimer::singleShot(0, this, [this] { Update(false); });
-  } else if (key->key() != Qt::Key_Shift && key->key() != Qt::Key_Control &&
-             key->key() != Qt::Key_Alt && key->key() != Qt::Key_Meta) {
-    completer_->popup()->hide();
-  }
   return false;
 }
 
