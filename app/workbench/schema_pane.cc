@@ -31,6 +31,7 @@ SchemaTree::SchemaTree(QWidget* parent) : QTreeWidget(parent) {
   header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   header()->setStretchLastSection(false);
   setRootIsDecorated(true);
+  setIndentation(14);
   setUniformRowHeights(true);
   // A double-click on a table puts its name in, and does not fold it.
   setExpandsOnDoubleClick(false);
