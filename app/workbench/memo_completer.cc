@@ -93,10 +93,19 @@ void MemoCompleter::Update(bool asked) {
   QAbstractItemView* list = completer_->popup();
   const std::string text = memo_->Text();
   const size_t cursor = ByteOfPlace(*memo_, memo_->textCursor().position());
+  // Unasked, only at the end of a word of two letters or more: the script
+  // is read further only then.
+  if (!asked) {
+    size_t letters = 0;
+    while (letters < cursor && IsWordByte(text[cursor - letters - 1])) ++letters;
+    const bool word_ends = cursor >= text.size() || !IsWordByte(text[cursor]);
+    if (!word_ends || letters < kLettersBeforeList) {
+      list->hide();
+      return;
+    }
+  }
   const CompletionPlace place = CompletionAt(text, cursor);
-  // A word typed on: the cursor must stand at its end, after its letters.
-  const bool word_ends = cursor >= text.size() || !IsWordByte(text[cursor]) || asked;
-  if (place.quiet || !word_ends || (!asked && place.prefix.size() < kLettersBeforeList)) {
+  if (place.quiet) {
     list->hide();
     return;
   }
