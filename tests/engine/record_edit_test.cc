@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,31 @@ TEST_F(RecordEditRun, StoresWhatItAcceptsAndRefusesTheRest) {
     EXPECT_EQ(FindRecordById(db_.Path(), *source, "0").values,
               (std::vector<std::string>{"0", "Rex", "dog", "7"}));
   }
+}
+
+// Values made of the pieces the tokenizer treats apart: every one the edit
+// accepts is stored exactly as typed.
+TEST_F(RecordEditRun, EveryAcceptedValueIsStoredAsTyped) {
+  const std::vector<std::string> pieces = {
+      "a", " ", "'",  "\t",   "(",     ")",     ",",  ";",      "=", "-",  ".",
+      "*", ">", "\\", "\xE9", "WHERE", "ORDER", "BY", "id = 0", "#", "\"", "x y"};
+  std::mt19937 random(26);
+  db_.Write("pets.xml", Pets());
+  const auto source = EditableSource(db_.Path(), "SELECT * FROM pets", 4);
+  ASSERT_TRUE(source);
+  int accepted = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::string value;
+    for (size_t n = random() % 7; n > 0; --n) value += pieces[random() % pieces.size()];
+    const RecordEdit edit = BuildRecordEdit(*source, "1", {{2, value}});
+    if (!edit.refusal.empty()) continue;
+    ++accepted;
+    Run(edit.script);
+    ASSERT_EQ(log_.LastError, "") << edit.script;
+    ASSERT_EQ(FindRecordById(db_.Path(), *source, "1").values[2], value) << edit.script;
+    ASSERT_EQ(FindRecordById(db_.Path(), *source, "0").values[2], "dog") << edit.script;
+  }
+  EXPECT_GT(accepted, 50);
 }
 
 TEST_F(RecordEditRun, OneUpdatePerChangeThenTheSelect) {
