@@ -45,8 +45,10 @@ class LineEditor : public LineSource {
     el_set(editor_, EL_SIGNAL, 1);
     el_set(editor_, EL_CLIENTDATA, this);
     el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
-    el_set(editor_, EL_ADDFN, "quorvane-complete",
-           "Complete a keyword, table or field name", &LineEditor::CompleteKey);
+    // Through the wide form, which keeps the two names as given: the narrow
+    // one makes copies of them that the editor never frees.
+    el_wset(editor_, EL_ADDFN, L"quorvane-complete",
+            L"Complete a keyword, table or field name", &LineEditor::CompleteKey);
     el_set(editor_, EL_BIND, "^I", "quorvane-complete", nullptr);
     // The user's own key bindings (~/.editrc), as other programs honour them.
     el_source(editor_, nullptr);
