@@ -7,8 +7,10 @@
 // Around those parts: a status line below the log pane (the window is
 // that much taller, so every part keeps its size and place above it), a
 // highlighter in every query memo, Run selection, copy and CSV export of
-// the result, a prompt when closing would lose typed SQL, and a warning
-// before Save tabs or Run would lose characters an 8-bit text cannot hold.
+// the result, a prompt when closing would lose typed SQL, a warning
+// before Save tabs or Run would lose characters an 8-bit text cannot hold,
+// a schema pane at the left (the window widens for it), completion in the
+// query memos, and a form that edits one record of a result.
 //
 // The handlers are public so that tests can press the buttons the way the
 // user does; an error a handler raises goes to the application's error
