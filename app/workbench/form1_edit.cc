@@ -22,8 +22,9 @@ namespace qv::app {
 namespace {
 
 // The source of the shown result, when its rows can be edited: the result
-// of a run that reported no error, from the folder the folder box still
-// names (the edit runs there).
+// of a dialect run that reported no error, from the folder the folder box
+// still names (the edit runs there). A full-SQL read's rows may come from
+// any table, or from none.
 std::optional<EditableResult> ShownSource(const TQuorvane& data_set, int columns,
                                           const std::string& folder) {
   if (!data_set.Active() || !data_set.LastError().empty() || columns <= 0 ||
@@ -36,7 +37,7 @@ std::optional<EditableResult> ShownSource(const TQuorvane& data_set, int columns
 
 bool TForm1::CanEditRecord(int row) const {
   const QAbstractItemModel* model = DBGrid1->model();
-  if (!model || row < 0 || row >= model->rowCount()) return false;
+  if (!model || row < 0 || row >= model->rowCount() || result_full_sql_) return false;
   return ShownSource(*Quorvane1, model->columnCount(), FromQString(Edit1->text()))
       .has_value();
 }

@@ -73,6 +73,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     Quorvane1->Close();
     Quorvane1->DataBase = FromQString(Edit1->text());
     Quorvane1->Sql = sql;
+    result_full_sql_ = full_sql_run_;
     Quorvane1->Open();
   } catch (...) {
     ShowStatus("The result of the run could not be opened");
@@ -115,6 +116,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     if (grid && !grid->FirstFailureError.empty()) facts.error = grid->FirstFailureError;
   }
   facts.notes = int(notes.size());
+  facts.full_sql = full_sql_run_;
   ShowStatus(RunStatus(facts), NotesTip(notes));
 
   const std::string error = Quorvane1->LastError();
@@ -145,6 +147,7 @@ std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
       menu->addAction("Run selection", this, [this] { Guarded(&TForm1::RunSelection); });
   run->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
   run->setEnabled(memo->textCursor().hasSelection() && Button2->isEnabled());
+  AddFullSqlEntry(*menu, memo);
   return menu;
 }
 

@@ -162,6 +162,14 @@ class EditRecordTest : public QObject {
       QVERIFY(entry);
       QCOMPARE(entry->isEnabled(), c.editable);
     }
+    // Not the rows of a full-SQL read, which may come from any table; the
+    // same SELECT run by Run again can.
+    bench.Memo()->SetText("SELECT name, id FROM people");
+    form.RunFullSql();
+    QCOMPARE(form.DBGrid1->model()->rowCount(), 4);  // the INSERT above added one
+    QVERIFY(!form.CanEditRecord(0));
+    form.Button2->click();
+    QVERIFY(form.CanEditRecord(0));
     // Not once the folder box names another folder than the result's.
     bench.Run("SELECT * FROM people");
     form.Edit1->setText(form.Edit1->text() + "other/");
