@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/merge_markers.h"
 #include "engine/table_files.h"
 #include "engine/table_layout.h"
 #include "platform/cancel.h"
@@ -36,6 +37,7 @@ TableScan::TableScan(const std::string& path) : source_(path) {
   while (source_.ReadLine(line)) {
     const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
     if (kinds.header) {
+      has_header_ = true;
       if (grid_.ParseHeaderLine(std::string(line)))
         last_id_ = static_cast<int32_t>(int64_t{grid_.NextId} - 1);
       return;
@@ -68,16 +70,19 @@ bool TableScan::Next() {
           PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount, views_);
       long_ = bytes.size() != had;
       if (length) {
-        source_.SkipBytes(kRecordLineEnded.size() + length);
+        raw_ = bytes.substr(0, kRecordLineEnded.size() + length);
+        source_.SkipBytes(raw_.size());
         return true;
       }
     }
     for (;;) {
       if (!source_.ReadLine(line)) return false;
       if (TStrGrid::ClassifyLine(line).record) break;
+      if (IsMergeMarkerLine(line)) markers_ = true;
     }
   }
   long_ = true;
+  raw_ = {};
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
   views_.resize(static_cast<size_t>(values_.Count()));
   for (int i = 0; i < values_.Count(); ++i)
@@ -122,6 +127,7 @@ TableInfo DescribeTable(const std::string& folder, const std::string& file,
     int64_t count = 0;
     while (scan.Next()) ++count;
     info.records = count;
+    info.markers = scan.HoldsMarkers();
   }
   return info;
 }
@@ -168,9 +174,12 @@ std::vector<TableInfo> CatalogCache::Describe(const std::string& folder) {
     const auto known = counted_.find(table.file);
     if (identity && known != counted_.end() && known->second.identity == *identity) {
       table.records = known->second.records;
+      table.markers = known->second.markers;
     } else {
       try {
-        table.records = DescribeTable(folder, table.file, true).records;
+        const TableInfo counted_now = DescribeTable(folder, table.file, true);
+        table.records = counted_now.records;
+        table.markers = counted_now.markers;
       } catch (const CancelledError&) {
         throw;
       } catch (const std::exception& e) {
@@ -178,7 +187,7 @@ std::vector<TableInfo> CatalogCache::Describe(const std::string& folder) {
         continue;
       }
     }
-    if (identity) counted[table.file] = Counted{*identity, *table.records};
+    if (identity) counted[table.file] = Counted{*identity, *table.records, table.markers};
   }
   counted_ = std::move(counted);
   return tables;

@@ -47,6 +47,15 @@ class TableScan {
   // Whether that record's block was longer than a few KiB: only such a
   // record can hold a long value.
   bool Long() const { return long_; }
+  // The bytes of that record's block, line ends included, when it was in
+  // the written layout (so that they are what writing its values gives);
+  // empty otherwise. Valid as Values() is.
+  std::string_view Raw() const { return raw_; }
+  // Whether a header line was found (a file without one has no fields).
+  bool HasHeader() const { return has_header_; }
+  // Whether a line passed over so far was a merge's conflict marker
+  // (engine/merge_markers.h).
+  bool HoldsMarkers() const { return markers_; }
 
  private:
   TextReader source_;
@@ -56,6 +65,9 @@ class TableScan {
   std::string_view pending_;  // a record line met before the header ended the search
   bool has_pending_ = false;
   bool long_ = false;
+  std::string_view raw_;
+  bool has_header_ = false;
+  bool markers_ = false;
   std::optional<int32_t> last_id_;
 };
 
@@ -84,6 +96,8 @@ struct TableInfo {
   std::optional<int64_t> records;
   // Why the table could not be read (ListTables only); empty when it was.
   std::string fault;
+  // Whether the records read hold a merge's conflict markers.
+  bool markers = false;
 };
 
 // Reads table file `file` of `folder`: its header, and with
@@ -111,6 +125,7 @@ class CatalogCache {
   struct Counted {
     FileIdentity identity;
     int64_t records = 0;
+    bool markers = false;
   };
   std::string folder_;
   std::map<std::string, Counted> counted_;  // by file name

@@ -68,7 +68,11 @@ void SchemaTree::Refresh(const std::string& folder) {
       item->setToolTip(1, item->toolTip(kNameColumn));
       continue;
     }
-    if (table.records) item->setText(1, RecordCountText(*table.records));
+    if (table.records) {
+      // As the shell's .tables marks it: a merge left conflicts to settle.
+      item->setText(1, RecordCountText(*table.records) +
+                           (table.markers ? " (merge conflicts)" : ""));
+    }
     for (size_t i = 0; i < table.fields.size(); ++i) {
       auto* field = new QTreeWidgetItem(item);
       field->setText(kNameColumn, ToQString(table.fields[i]));

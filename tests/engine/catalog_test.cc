@@ -164,6 +164,16 @@ TEST(Catalog, CacheCountsAgainOnlyWhatChanged) {
   testing::TempFolder other;
   other.Write("people.xml", two);
   EXPECT_EQ(cache.Describe(other.Path())[0].records, 2);
+  // A merge's conflict markers are told from memory too.
+  std::string conflicted = two;
+  conflicted.insert(conflicted.find("\t<record>"), "<<<<<<< ours\r\n");
+  conflicted.insert(conflicted.rfind("</table>"), "=======\r\n>>>>>>> theirs\r\n");
+  other.Write("people.xml", conflicted);
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<TableInfo> marked = cache.Describe(other.Path());
+    EXPECT_EQ(marked[0].records, 2) << round;
+    EXPECT_TRUE(marked[0].markers) << round;
+  }
 }
 
 }  // namespace
