@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/script_input.h"
+#include "app/cli/shell_completion.h"
 #include "platform/errors.h"
 
 namespace qv::app {
@@ -48,6 +49,8 @@ class Shell {
   CommandStatus Run() {
     for (;;) {
       std::string entry;
+      // Tab completes from the entry typed so far and the line.
+      lines_.SetCompleter(ShellCompleter(s_, entry));
       bool first = true;
       int first_line = 0;
       for (;;) {
