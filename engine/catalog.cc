@@ -7,6 +7,8 @@
 #include "engine/merge_markers.h"
 #include "engine/table_files.h"
 #include "engine/table_layout.h"
+#include "platform/cancel.h"
+#include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -134,6 +136,60 @@ std::vector<TableInfo> DescribeTables(const std::string& folder, bool count_reco
   std::vector<TableInfo> tables;
   for (const std::string& file : TableFiles(folder))
     tables.push_back(DescribeTable(folder, file, count_records));
+  return tables;
+}
+
+std::vector<TableInfo> ListTables(const std::string& folder, bool count_records) {
+  std::vector<TableInfo> tables;
+  for (const std::string& file : TableFiles(folder)) {
+    try {
+      tables.push_back(DescribeTable(folder, file, count_records));
+    } catch (const CancelledError&) {
+      throw;
+    } catch (const std::exception& e) {
+      TableInfo info;
+      info.file = file;
+      info.name = ListedTableName(file);
+      info.fault = e.what();
+      tables.push_back(std::move(info));
+    }
+  }
+  return tables;
+}
+
+std::vector<TableInfo> CatalogCache::Describe(const std::string& folder) {
+  if (folder != folder_) {
+    counted_.clear();
+    folder_ = folder;
+  }
+  std::vector<TableInfo> tables = ListTables(folder, false);
+  std::map<std::string, Counted> counted;
+  for (TableInfo& table : tables) {
+    if (!table.fault.empty()) continue;
+    // Taken before the count, so that a change made while it reads is
+    // counted again next time. A link is followed to the table it names.
+    std::optional<FileIdentity> identity = FileIdentity{};
+    if (KindOf(folder + table.file, nullptr, &*identity) != FileKind::kRegular)
+      identity.reset();
+    const auto known = counted_.find(table.file);
+    if (identity && known != counted_.end() && known->second.identity == *identity) {
+      table.records = known->second.records;
+      table.markers = known->second.markers;
+    } else {
+      try {
+        const TableInfo counted_now = DescribeTable(folder, table.file, true);
+        table.records = counted_now.records;
+        table.markers = counted_now.markers;
+      } catch (const CancelledError&) {
+        throw;
+      } catch (const std::exception& e) {
+        table.fault = e.what();
+        continue;
+      }
+    }
+    if (identity) counted[table.file] = Counted{*identity, *table.records, table.markers};
+  }
+  counted_ = std::move(counted);
   return tables;
 }
 

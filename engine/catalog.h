@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/str_grid.h"
+#include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "platform/text_file.h"
 
@@ -105,6 +107,8 @@ struct TableInfo {
   // The records a TableScan of the whole table gives, the same ones an
   // export writes; only when asked for, since it reads the whole file.
   std::optional<int64_t> records;
+  // Why the table could not be read (ListTables only); empty when it was.
+  std::string fault;
   // Whether the records read hold a merge's conflict markers.
   bool markers = false;
 };
@@ -116,5 +120,28 @@ TableInfo DescribeTable(const std::string& folder, const std::string& file,
 
 // Every table of the folder, in the order of TableFiles.
 std::vector<TableInfo> DescribeTables(const std::string& folder, bool count_records);
+
+// The same, but a table that cannot be read is listed all the same, with
+// its name and the reason in `fault`; only a folder that cannot be listed
+// raises (InOutError). A stop request (CancelledError) is passed on.
+std::vector<TableInfo> ListTables(const std::string& folder, bool count_records);
+
+// ListTables with record counts for a view that is refreshed often: a
+// table is read whole again only when its file is no longer the one last
+// counted (another file, size or time of change); the others are counted
+// from memory and only their header read.
+class CatalogCache {
+ public:
+  std::vector<TableInfo> Describe(const std::string& folder);
+
+ private:
+  struct Counted {
+    FileIdentity identity;
+    int64_t records = 0;
+    bool markers = false;
+  };
+  std::string folder_;
+  std::map<std::string, Counted> counted_;  // by file name
+};
 
 }  // namespace qv
