@@ -39,11 +39,21 @@ class RecordPrinter {
   virtual void RecordTyped(const std::vector<std::string>& values,
                            const std::vector<CellKind>& kinds);
   virtual void End() = 0;
+
+  // Whether the printer lays its lines out from every value before the
+  // first line (the table format's column widths). Such a printer keeps
+  // the records it is given until End, unless it is shown them first:
+  // Measure once for each record, in order, after Begin and before the
+  // first Record or RecordViews of those same records, which it then
+  // prints as they come.
+  virtual bool MeasuresFirst() const { return false; }
+  virtual void Measure(const std::vector<std::string_view>& /*values*/) {}
 };
 
 // An aligned table: a header line of the names, a rule of dashes, one line
 // per record, each column padded to its widest cell (widths count 8-bit
 // characters; the last column is not padded), and a last line "(N rows)".
+// It measures first (MeasuresFirst).
 std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8 = false);
 // The same, printing each line as it comes, for columns known to be
 // `widths` wide (one per name, each at least 1; wider names widen them).
