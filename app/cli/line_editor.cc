@@ -3,6 +3,7 @@
 #include "app/cli/interrupts.h"
 #include "platform/cancel.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <histedit.h>
 #include <pwd.h>
@@ -13,11 +14,64 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <type_traits>
 
 namespace qv::app {
 namespace {
 
 constexpr int kHistorySize = 1000;
+
+// libedit is loaded when a shell starts, not with the program: only the
+// shell edits lines, and loading it with the three libraries it needs
+// would cost every run of a script about 0.4 ms.
+struct Libedit {
+  EditLine* (*el_init)(const char*, FILE*, FILE*, FILE*);
+  void (*el_end)(EditLine*);
+  int (*el_set)(EditLine*, int, ...);
+  int (*el_get)(EditLine*, int, ...);
+  const char* (*el_gets)(EditLine*, int*);
+  void (*el_reset)(EditLine*);
+  int (*el_source)(EditLine*, const char*);
+  History* (*history_init)();
+  void (*history_end)(History*);
+  int (*history)(History*, HistEvent*, int, ...);
+};
+
+constexpr const char* kLibeditName = "libedit.so.2";
+
+// The library, loaded once; raises std::runtime_error saying why it
+// cannot be.
+const Libedit& LoadLibedit() {
+  static const Libedit lib = [] {
+    void* const handle = ::dlopen(kLibeditName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      throw std::runtime_error(std::string("cannot load the line editor: ") +
+                               (why ? why : kLibeditName));
+    }
+    Libedit loaded{};
+    const auto find = [handle](auto& function, const char* name) {
+      void* const symbol = ::dlsym(handle, name);
+      if (!symbol)
+        throw std::runtime_error(std::string("cannot load the line editor: ") +
+                                 kLibeditName + " has no " + name);
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    find(loaded.el_init, "el_init");
+    find(loaded.el_end, "el_end");
+    find(loaded.el_set, "el_set");
+    find(loaded.el_get, "el_get");
+    find(loaded.el_gets, "el_gets");
+    find(loaded.el_reset, "el_reset");
+    find(loaded.el_source, "el_source");
+    find(loaded.history_init, "history_init");
+    find(loaded.history_end, "history_end");
+    find(loaded.history, "history");
+    return loaded;
+  }();
+  return lib;
+}
 
 // Makes every missing folder of `path` (up to its last "/"), for the
 // user's eyes only.
@@ -30,26 +84,27 @@ void MakeFolders(const std::string& path) {
 class LineEditor : public LineSource {
  public:
   LineEditor(std::FILE* in, std::FILE* out, const std::string& history_file)
-      : history_file_(history_file) {
-    editor_ = el_init("quorvane", in, out, out);
-    history_ = history_init();
+      : lib_(LoadLibedit()), history_file_(history_file) {
+    editor_ = lib_.el_init("quorvane", in, out, out);
+    history_ = lib_.history_init();
     HistEvent event;
-    history(history_, &event, H_SETSIZE, kHistorySize);
-    history(history_, &event, H_SETUNIQUE, 1);
-    if (!history_file_.empty()) history(history_, &event, H_LOAD, history_file_.c_str());
-    el_set(editor_, EL_EDITOR, "emacs");
-    el_set(editor_, EL_HIST, history, history_);
+    lib_.history(history_, &event, H_SETSIZE, kHistorySize);
+    lib_.history(history_, &event, H_SETUNIQUE, 1);
+    if (!history_file_.empty())
+      lib_.history(history_, &event, H_LOAD, history_file_.c_str());
+    lib_.el_set(editor_, EL_EDITOR, "emacs");
+    lib_.el_set(editor_, EL_HIST, lib_.history, history_);
     // The editor puts the terminal back in order around a signal and then
     // hands it on to the runner's handler.
-    el_set(editor_, EL_SIGNAL, 1);
-    el_set(editor_, EL_CLIENTDATA, this);
-    el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
+    lib_.el_set(editor_, EL_SIGNAL, 1);
+    lib_.el_set(editor_, EL_CLIENTDATA, this);
+    lib_.el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
     // The user's own key bindings (~/.editrc), as other programs honour them.
-    el_source(editor_, nullptr);
+    lib_.el_source(editor_, nullptr);
   }
   ~LineEditor() override {
-    el_end(editor_);
-    history_end(history_);
+    lib_.el_end(editor_);
+    lib_.history_end(history_);
   }
 
   std::optional<std::string> ReadLine(const std::string& prompt,
@@ -62,7 +117,7 @@ class LineEditor : public LineSource {
     ClearCancel();
     {
       const InterruptHandler waiting(/*restart=*/false);
-      line = el_gets(editor_, &count);
+      line = lib_.el_gets(editor_, &count);
     }
     if (!line) {
       // Ctrl+C at the prompt makes el_gets fail with EINTR; during a
@@ -73,7 +128,7 @@ class LineEditor : public LineSource {
         // Ctrl+C: the line typed so far is dropped.
         ClearCancel();
         interrupted = true;
-        el_reset(editor_);
+        lib_.el_reset(editor_);
         return std::string();
       }
       return std::nullopt;
@@ -85,7 +140,7 @@ class LineEditor : public LineSource {
 
   void AddHistory(const std::string& entry) override {
     HistEvent event;
-    history(history_, &event, H_ENTER, entry.c_str());
+    lib_.history(history_, &event, H_ENTER, entry.c_str());
     if (history_file_.empty()) return;
     MakeFolders(history_file_);
     // Written through a descriptor that is the file itself: a symbolic
@@ -105,17 +160,18 @@ class LineEditor : public LineSource {
       ::close(fd);
       return;
     }
-    history(history_, &event, H_SAVE_FP, file);
+    lib_.history(history_, &event, H_SAVE_FP, file);
     std::fclose(file);
   }
 
  private:
   static const char* Prompt(EditLine* editor) {
     void* data = nullptr;
-    el_get(editor, EL_CLIENTDATA, &data);
+    LoadLibedit().el_get(editor, EL_CLIENTDATA, &data);
     return static_cast<LineEditor*>(data)->prompt_.c_str();
   }
 
+  const Libedit& lib_;
   std::string history_file_;
   std::string prompt_;
   EditLine* editor_ = nullptr;
