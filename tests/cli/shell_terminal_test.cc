@@ -183,6 +183,8 @@ TEST(ShellTerminal, CtrlCEndsAHistorySearch) {
   ::usleep(50 * 1000);
   term.Type("\x12");  // Ctrl+R
   ASSERT_TRUE(term.Shows("bck:")) << term.Screen();
+  // Ctrl+C right behind the letters: it becomes a signal at once, while
+  // the editor may still be busy with them, and must end the search then.
   term.Type("age\x03");
   ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
   term.Type("SELECT age FROM people WHERE age > 40;\r");
