@@ -27,7 +27,8 @@ constexpr int kHistorySize = 1000;
 
 // libedit is loaded when a shell starts, not with the program: only the
 // shell edits lines, and loading it with the three libraries it needs
-// would cost every run of a script about 0.4 ms.
+// would cost every run of a script about 0.4 ms. Every function of it the
+// shell calls is in this table and called through it.
 struct Libedit {
   EditLine* (*el_init)(const char*, FILE*, FILE*, FILE*);
   void (*el_end)(EditLine*);
