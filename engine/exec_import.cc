@@ -216,6 +216,20 @@ void TableImport::AppendToTable() {
   // A failed pass logs its error, as a statement's does.
   TLogFile& log = CurrentLog();
   log.LastError.clear();
+  // A table in the written layout takes the short way: its header as the
+  // pass below writes it, the blocks before its closing line.
+  TStrGrid::AppendSteps append;
+  append.header = [this](std::string_view header) {
+    TStrGrid grid;
+    if (!grid.ParseHeaderLine(std::string(header)) && !ids_given_)
+      return std::string(header);
+    grid.NextId = new_last_id_;
+    return grid.BuildHeaderLine();
+  };
+  append.blocks = [this](TextWriter& out) {
+    WriteBlocks(out);
+    return true;  // no block holds a "<", CR or LF in a value
+  };
   // The blocks go before the first closing line only.
   AppendPoint point(false);
   bool no_closing_line = false;
@@ -240,7 +254,8 @@ void TableImport::AppendToTable() {
         if (point.Reached()) return;
         no_closing_line = true;
         throw InOutError("The table has no closing line");
-      });
+      },
+      &append);
   if (!written) {
     CheckCancel();
     if (no_closing_line) throw ImportRefused(ImportRefused::kNoClosingLine, file_);

@@ -1,0 +1,67 @@
+// The short way of a change that only adds record blocks (INSERT, a run of
+// INSERTs, an import into an existing table): instead of copying the
+// table line by line, the new table file is made a copy of the old one in
+// the kernel (copy_file_range, which on a file system that shares extents
+// shares the blocks and writes next to nothing), the header line is
+// patched in place, and the new blocks and the closing line are written
+// over the old closing line. The bytes are exactly those the line by line
+// pass writes, which is why it is taken only for a table provably in the
+// layout the engine writes:
+//
+//   the prolog line, the header line, record blocks whose lines hold no
+//   header or closing mark, the closing line last; every line ended by
+//   CR LF.
+//
+// What follows the header line is proved by scanning it (ScanPlainBody),
+// or, in constant time, by the stamp a change taking this way leaves on
+// the file it writes: an extended attribute holding the file's size and
+// time of last change as they were once it was whole. Any later write of
+// the file changes its time, so a stamp that still matches vouches for
+// bytes the engine wrote; where the file system keeps no such attributes
+// the table is scanned every time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Where the lines of a table in the written layout stand.
+struct WrittenTable {
+  uint64_t header_at = 0;   // the header line begins here, after the prolog
+  uint64_t body_at = 0;     // the first record block (or closing line) begins here
+  uint64_t closing_at = 0;  // the closing line begins here and ends the file
+  std::string header;       // the header line, without its line end
+};
+
+// Whether the table open for reading at `fd` (read at places, its
+// position left alone) is in the written layout, and where its lines
+// stand. Nothing when it is not, or cannot be shown to be; a read that
+// fails raises InOutError. `path` names the file in messages.
+std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path);
+
+// Makes the new, empty file open for writing at `out` the table of `in`
+// with the header line `header` (without its line end): a copy of `in`
+// whose header is patched in place when it keeps its length, and written
+// with everything after it otherwise. Leaves the position of `out` where
+// the closing line of `in` stands in it, for the new blocks and the
+// closing line to be written there. Raises InOutError when a call fails.
+void CloneWrittenTable(int in, const WrittenTable& table, int out,
+                       std::string_view header, const std::string& path);
+
+// Leaves on the file open at `fd`, once its last byte is written, the
+// stamp that vouches for its layout. A file system that keeps no extended
+// attributes keeps no stamp, which only costs the next change a scan.
+void StampWrittenTable(int fd);
+
+// Whether `blocks` (record blocks, each line ended by CR LF) keep a table
+// in the written layout when they are added before its closing line.
+bool BlocksStayWritten(std::string_view blocks);
+
+// Tests only: whether changes may take the short way (on by default).
+void SetAppendCloning(bool on);
+bool AppendCloning();
+
+}  // namespace qv
