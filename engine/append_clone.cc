@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -19,6 +20,7 @@ namespace qv {
 namespace {
 
 bool cloning = true;
+std::atomic<uint64_t> cloned{0};
 
 // The stamp's name among the file's extended attributes, and the version
 // of what it holds: "1 SIZE SECONDS NANOSECONDS".
@@ -143,6 +145,10 @@ bool AppendCloning() {
   return cloning;
 }
 
+uint64_t TablesCloned() {
+  return cloned.load();
+}
+
 std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path) {
   if (!cloning) return std::nullopt;
   struct stat st;
@@ -193,6 +199,7 @@ std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path) {
 
 void CloneWrittenTable(int in, const WrittenTable& table, int out,
                        std::string_view header, const std::string& path) {
+  ++cloned;
   const uint64_t size = table.closing_at + kClosingLineEnded.size();
   const uint64_t old_length = table.body_at - table.header_at;
   const uint64_t new_length = header.size() + kLineEnd.size();

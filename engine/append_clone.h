@@ -60,8 +60,10 @@ void StampWrittenTable(int fd);
 // in the written layout when they are added before its closing line.
 bool BlocksStayWritten(std::string_view blocks);
 
-// Tests only: whether changes may take the short way (on by default).
+// Tests only: whether changes may take the short way (on by default), and
+// how many tables it has made so far.
 void SetAppendCloning(bool on);
 bool AppendCloning();
+uint64_t TablesCloned();
 
 }  // namespace qv
