@@ -1,6 +1,7 @@
 #include "engine/append_clone.h"
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +20,7 @@ namespace qv {
 
 namespace {
 
-bool cloning = true;
+AppendCloning cloning = AppendCloning::kWhereItPays;
 std::atomic<uint64_t> cloned{0};
 
 // The stamp's name among the file's extended attributes, and the version
@@ -135,22 +136,37 @@ bool BodyIsPlain(int fd, uint64_t body_at, uint64_t closing_at, uint64_t size,
   }
 }
 
-}  // namespace
-
-void SetAppendCloning(bool on) {
-  cloning = on;
+// Whether the file system of `fd` can share extents between files, so
+// that copy_file_range clones instead of copying: XFS (made with reflink),
+// btrfs, bcachefs, OpenZFS 2.2 and OCFS2.
+bool SharesExtents(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // btrfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x2FC12FC1:  // OpenZFS
+    case 0x7461636F:  // OCFS2
+      return true;
+    default:
+      return false;
+  }
 }
 
-bool AppendCloning() {
-  return cloning;
+}  // namespace
+
+void SetAppendCloning(AppendCloning when) {
+  cloning = when;
 }
 
 uint64_t TablesCloned() {
   return cloned.load();
 }
 
-std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path) {
-  if (!cloning) return std::nullopt;
+std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path,
+                                              bool scan_anywhere) {
+  if (cloning == AppendCloning::kNever) return std::nullopt;
   struct stat st;
   errno = 0;
   if (fault::FStat(fd, &st) != 0)
@@ -193,6 +209,8 @@ std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path) {
     return std::nullopt;
 
   if (empty || Stamped(fd, st)) return table;
+  if (!scan_anywhere && cloning != AppendCloning::kAlways && !SharesExtents(fd))
+    return std::nullopt;
   if (!BodyIsPlain(fd, table.body_at, table.closing_at, size, path)) return std::nullopt;
   return table;
 }

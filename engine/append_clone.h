@@ -12,13 +12,16 @@
 //   header or closing mark, the closing line last; every line ended by
 //   CR LF.
 //
-// What follows the header line is proved by scanning it (ScanPlainBody),
-// or, in constant time, by the stamp a change taking this way leaves on
-// the file it writes: an extended attribute holding the file's size and
-// time of last change as they were once it was whole. Any later write of
-// the file changes its time, so a stamp that still matches vouches for
-// bytes the engine wrote; where the file system keeps no such attributes
-// the table is scanned every time.
+// What follows the header line is proved, in constant time, by the stamp
+// a change taking this way leaves on the file it writes: an extended
+// attribute holding the file's size and time of last change as they were
+// once it was whole. Any later write of the file changes its time, so a
+// stamp that still matches vouches for bytes the engine wrote. A table
+// without a valid stamp is scanned (ScanPlainBody) on a file system that
+// shares extents, where the copy then costs next to nothing. Where the
+// copy writes every byte anew, a scan before it would cost more than the
+// line by line pass, which reads, looks at and writes each byte once:
+// such a table takes that pass.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +42,12 @@ struct WrittenTable {
 // Whether the table open for reading at `fd` (read at places, its
 // position left alone) is in the written layout, and where its lines
 // stand. Nothing when it is not, or cannot be shown to be; a read that
-// fails raises InOutError. `path` names the file in messages.
-std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path);
+// fails raises InOutError. `path` names the file in messages. An
+// unstamped table is scanned only where the short way pays (see above),
+// unless `scan_anywhere`: a run of INSERTs, whose other way is one pass
+// per statement, scans it on any file system.
+std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path,
+                                              bool scan_anywhere = false);
 
 // Makes the new, empty file open for writing at `out` the table of `in`
 // with the header line `header` (without its line end): a copy of `in`
@@ -60,10 +67,11 @@ void StampWrittenTable(int fd);
 // in the written layout when they are added before its closing line.
 bool BlocksStayWritten(std::string_view blocks);
 
-// Tests only: whether changes may take the short way (on by default), and
-// how many tables it has made so far.
-void SetAppendCloning(bool on);
-bool AppendCloning();
+// Tests only: whether changes take the short way: never, for stamped
+// tables and on file systems that share extents (the default), or for
+// every table in the written layout; and how many tables it has made.
+enum class AppendCloning { kNever, kWhereItPays, kAlways };
+void SetAppendCloning(AppendCloning when);
 uint64_t TablesCloned();
 
 }  // namespace qv

@@ -142,7 +142,7 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
       }
     } source{fault::Open(table.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (source.fd < 0) return 0;
-    const std::optional<WrittenTable> written = ProveWrittenTable(source.fd, table);
+    const std::optional<WrittenTable> written = ProveWrittenTable(source.fd, table, true);
     if (!written) return 0;
     std::string header = written->header;
 

@@ -23,10 +23,11 @@
 namespace qv::testing {
 namespace {
 
-class CloningOff {
+// Whether changes take the short way for the scope's duration.
+class Cloning {
  public:
-  CloningOff() { SetAppendCloning(false); }
-  ~CloningOff() { SetAppendCloning(true); }
+  explicit Cloning(AppendCloning when) { SetAppendCloning(when); }
+  ~Cloning() { SetAppendCloning(AppendCloning::kWhereItPays); }
 };
 
 struct RandomTable {
@@ -128,9 +129,11 @@ class AppendCloneTest : public EngineTest {
   bool Compare(const RandomTable& table, Change change, const std::string& what) {
     Outcome full;
     {
-      CloningOff off;
+      Cloning never(AppendCloning::kNever);
       full = Apply(table, change);
     }
+    // Scanned and copied on any file system, as on one that shares extents.
+    Cloning always(AppendCloning::kAlways);
     const uint64_t before = TablesCloned();
     const Outcome cloned = Apply(table, change);
     EXPECT_EQ(cloned.table, full.table) << what;
@@ -210,6 +213,7 @@ TEST_F(AppendCloneTest, OtherLayoutsTakeTheFullPass) {
 // is written again: a change to the bytes that keeps the size and the time
 // of change is taken on trust, any other sends the table back to a scan.
 TEST_F(AppendCloneTest, TheStampVouchesOnlyForTheFileAsWritten) {
+  Cloning always(AppendCloning::kAlways);
   std::mt19937 random(3);
   db_.Write("t.xml", MakeTable(random, 2, 4, true, "3").text);
   ASSERT_EQ(Message("INSERT INTO t VALUES (0, 'a')"), "4");
