@@ -7,7 +7,10 @@
 //     name of the table file (a hard link) where the file system has them,
 //     else a copy put on disk first.
 //  2. The new table is written from it, in one forward pass, into a second
-//     scratch file, and put on disk (fsync).
+//     scratch file, and put on disk (fsync). A change that only adds
+//     record blocks to a table in the written layout makes that file as a
+//     copy of the backup by the kernel instead, patched and ended with the
+//     new blocks (engine/append_clone.h): the same bytes.
 //  3. The backup's scratch name is moved over the old backup, then the new
 //     table over the table file, each with one rename; then the folder is
 //     put on disk.
