@@ -174,12 +174,21 @@ std::optional<WrittenTable> ProveWrittenTable(int fd, const std::string& path,
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   const uint64_t size = uint64_t(st.st_size);
 
-  // The prolog line, then the header line, both ended by CR LF.
-  std::string head(size_t(std::min<uint64_t>(size, kHead)), '\0');
-  head.resize(ReadAt(fd, head.data(), head.size(), 0, path));
+  // The prolog line, then the header line, both ended by CR LF. The head
+  // is read until the header's line end: a wide table's header is long.
+  std::string head;
   const std::string prolog = std::string(kPrologLine) + std::string(kLineEnd);
+  size_t lf = std::string::npos;
+  while (head.size() < size) {
+    const size_t had = head.size();
+    head.resize(size_t(std::min<uint64_t>(size, std::max(kHead, 2 * had))));
+    head.resize(had + ReadAt(fd, head.data() + had, head.size() - had, had, path));
+    if (head.size() == had) break;
+    if (head.size() >= prolog.size() && !head.starts_with(prolog)) return std::nullopt;
+    lf = head.find('\n', std::max(prolog.size(), had));
+    if (lf != std::string::npos) break;
+  }
   if (!head.starts_with(prolog)) return std::nullopt;
-  const size_t lf = head.find('\n', prolog.size());
   if (lf == std::string::npos || head[lf - 1] != '\r') return std::nullopt;
   WrittenTable table;
   table.header_at = prolog.size();

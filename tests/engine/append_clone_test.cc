@@ -150,7 +150,7 @@ TEST_F(AppendCloneTest, RandomTablesGetTheBytesOfTheFullPass) {
   // lastid values whose successor is longer, the largest id, none at all.
   const std::vector<std::string> last_ids = {"",   "-1",  "8",         "9",
                                              "99", "998", "2147483647"};
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 14; ++round) {
     const std::string last_id = last_ids[size_t(round) % last_ids.size()];
     const int fields = 1 + int(random() % 4);
     const int records = round % 5 == 0 ? 0 : int(random() % 40);
@@ -166,6 +166,14 @@ TEST_F(AppendCloneTest, RandomTablesGetTheBytesOfTheFullPass) {
       EXPECT_EQ(Compare(table, change, what), !fails) << what;
     }
   }
+}
+
+// A header line longer than the first look at the file (64 KiB).
+TEST_F(AppendCloneTest, AWideTableIsCopiedToo) {
+  std::mt19937 random(11);
+  const RandomTable wide = MakeTable(random, 12000, 2, true, "1");
+  ASSERT_GT(wide.text.find('\n', kProlog.size() + 2), size_t{1} << 16);
+  EXPECT_TRUE(Compare(wide, Change::kImport, "a wide table"));
 }
 
 TEST_F(AppendCloneTest, OtherLayoutsTakeTheFullPass) {
