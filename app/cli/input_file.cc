@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/cancel.h"
 
@@ -25,6 +26,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
+  // Hands the descriptor over; the holder closes nothing then.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -63,8 +66,7 @@ InputFile::InputFile(const std::string& path) {
                      false);
   size_ = static_cast<size_t>(info.st_size);
   modified_ns_ = ModifiedNs(info);
-  fd_ = ::dup(file.Get());
-  if (fd_ < 0) throw SystemError(errno);
+  fd_ = file.Release();
 }
 
 InputFile::~InputFile() {
