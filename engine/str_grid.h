@@ -141,7 +141,20 @@ class TStrGrid : public StringList {
   // rename fails is the backup made (a second name or a copy of the table)
   // and BackupFile set. `finish`, when given, runs once every line has
   // been handled; what it throws fails the pass too.
-  bool RewritePass(const LineHandler& handle, const std::function<void()>& finish = {});
+  //
+  // A change that only adds record blocks before the closing line also
+  // gives `append`: for a table provably in the written layout the pass
+  // then takes the short way (engine/append_clone.h), with the same bytes,
+  // backup, checks and failures, and `handle` and `finish` are not used.
+  struct AppendSteps {
+    // The header line to write back for the one read (without line ends).
+    std::function<std::string(std::string_view header)> header;
+    // Writes the new record blocks, each line ended by CR LF; returns
+    // whether they keep the table in the written layout.
+    std::function<bool(TextWriter& target)> blocks;
+  };
+  bool RewritePass(const LineHandler& handle, const std::function<void()>& finish = {},
+                   const AppendSteps* append = nullptr);
 
   // ---- Statement executors ------------------------------------------------
 

@@ -302,6 +302,10 @@ TextWriter::TextWriter(const std::string& path) : path_(path) {
 TextWriter::TextWriter(int fd, const std::string& path)
     : path_(path), fd_(fd), owned_(false) {
   buffer_.reserve(kBufferSize);
+  // A writer may begin further into the file (after a copy made in the
+  // kernel): its write-back ranges start there.
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  start_ = at > 0 ? static_cast<size_t>(at) : 0;
 }
 
 TextWriter::~TextWriter() {
@@ -349,7 +353,7 @@ void TextWriter::HandOver() {
   if (written_ - kicked_ >= FlushInterval()) {
     after.write_back = true;
     after.write_back_fails = fault::WriteBackAsked();
-    after.from = static_cast<off_t>(kicked_);
+    after.from = static_cast<off_t>(start_ + kicked_);
     after.length = static_cast<off_t>(written_ - kicked_);
     kicked_ = written_;
     after.flush_injected = fault::FlushAsked();
@@ -420,7 +424,7 @@ void TextWriter::Put(const char* data, size_t size) {
   // is only a hint: its failure changes nothing. The flush waits for the
   // device, so it runs on a thread of its own (or here, should no thread
   // be had); a flush that failed fails the writer from then on.
-  fault::WriteBack(fd_, static_cast<off_t>(kicked_),
+  fault::WriteBack(fd_, static_cast<off_t>(start_ + kicked_),
                    static_cast<off_t>(written_ - kicked_));
   kicked_ = written_;
   const int injected = fault::FlushAsked();

@@ -259,6 +259,7 @@ class TextWriter {
   int fd_ = -1;
   bool owned_ = true;  // the descriptor is closed with the writer
   std::string buffer_;
+  size_t start_ = 0;    // where in the file the writer began
   size_t written_ = 0;  // bytes handed to the file system so far
   size_t kicked_ = 0;   // of which write-back has been asked for
   // A write, sync or close failed: nothing written since counts, and

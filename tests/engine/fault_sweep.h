@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/append_clone.h"
 #include "engine/engine_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
@@ -43,6 +44,12 @@ struct SweepStatement {
   // the engine makes in one pass: each statement's record must be in the
   // table exactly when the statement reported success.
   bool script = false;
+  // people.xml with its lines ended by LF alone, which an INSERT cannot
+  // copy as it stands and rewrites line by line.
+  bool bare_lf = false;
+  // An addition made by copying the table in the kernel, on any file
+  // system (see AppendCloning), instead of where it pays.
+  bool copied = false;
 };
 
 // A people table large enough that reading and writing it takes several
@@ -60,17 +67,26 @@ inline std::string BigPeopleTable(int records) {
 
 inline const std::vector<SweepStatement>& SweepStatements() {
   static const std::vector<SweepStatement> statements = {
-      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml"},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml", false, false,
+       false, true},
       {"INSERT INTO people VALUES (7, 'Ed', 50)", "people.xml"},
       {"DELETE FROM people WHERE age < 20", "people.xml"},
       {"UPDATE people SET name = 'Zoe' WHERE id = 2", "people.xml"},
       {"CREATE TABLE pets (id INT AUTO_INCREMENT, name TEXT)", "pets.xml"},
       {"DROP TABLE people", "people.xml"},
       {"UPDATE people SET name = 'Zoe' WHERE age < 30", "people.xml", true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml", true, false,
+       false, true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml", false, false,
+       true},
       {"INSERT INTO people (name, age) VALUES ('Di', 25);"
        "INSERT INTO people VALUES (7, 'Ed', 50);"
        "INSERT INTO people (name) VALUES ('Flo')",
        "people.xml", false, true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25);"
+       "INSERT INTO people VALUES (7, 'Ed', 50);"
+       "INSERT INTO people (name) VALUES ('Flo')",
+       "people.xml", false, true, false, true},
   };
   return statements;
 }
@@ -161,6 +177,12 @@ class FaultSweep {
       SmallFlushInterval() { SetFlushInterval(16 << 10); }
       ~SmallFlushInterval() { SetFlushInterval(size_t{1} << 23); }
     } small_flush_interval;
+    struct Copying {
+      explicit Copying(bool on) {
+        if (on) SetAppendCloning(AppendCloning::kAlways);
+      }
+      ~Copying() { SetAppendCloning(AppendCloning::kWhereItPays); }
+    } copying(s.copied);
     Reset(s);
     const std::optional<std::string> before = File(s.table);
     int64_t operations = 0;
@@ -175,7 +197,9 @@ class FaultSweep {
     const std::optional<std::string> after = File(s.table);
     ASSERT_NE(after, before) << s.sql;
     ASSERT_GT(operations, 0) << s.sql;
-    if (s.big) {
+    // An INSERT copies the big table in the kernel and writes one record:
+    // there is nothing to flush on the way.
+    if (s.big && s.sql.rfind("INSERT", 0) != 0) {
       ASSERT_GT(fault::Count(fault::Op::kFlush), 0) << s.sql;
     }
     if (s.script) {
@@ -216,7 +240,14 @@ class FaultSweep {
   static const std::string& Start(const SweepStatement& s) {
     static const std::string small = PeopleTable();
     static const std::string big = BigPeopleTable(4000);
-    return s.big ? big : small;
+    static const std::string bare_lf = [] {
+      std::string text = PeopleTable();
+      for (size_t at = text.find("\r\n"); at != std::string::npos;
+           at = text.find("\r\n", at))
+        text.erase(at, 1);
+      return text;
+    }();
+    return s.bare_lf ? bare_lf : s.big ? big : small;
   }
   static int Records(const std::optional<std::string>& table) {
     if (!table) return 0;
