@@ -62,10 +62,15 @@ void WriteBehind::Loop() {
         left -= size_t(put);
       }
       if (!failed) {
-        // Starting the write-back is only a hint: its failure changes nothing.
-        if (after.write_back)
+        // The flushing thread starts the write-back before its flush, so
+        // that this one goes on writing. Starting it is only a hint: its
+        // failure changes nothing.
+        if (after.flush && after.write_back)
+          after.flush->Request(after.flush_injected, after.from, after.length,
+                               after.write_back_fails);
+        else if (after.write_back)
           fault::WriteBackDecided(fd_, after.from, after.length, after.write_back_fails);
-        if (after.flush) after.flush->Request(after.flush_injected);
+        if (after.flush && !after.write_back) after.flush->Request(after.flush_injected);
       }
     }
     lock.lock();

@@ -3,11 +3,11 @@
 // while the file system copies the last one. One hand-over is written at a
 // time; the next waits until it is done, so at most two buffers are held.
 //
-// After its bytes, a hand-over may start their write-back and ask the
-// file's BackgroundFlush for a flush, so that these follow the bytes they
-// are for. The fault injection decisions for them are made on the handing
-// thread, which keeps the count of operations the same from run to run;
-// the writer decides its own writes' there too, and fails at once.
+// After its bytes, a hand-over may ask the file's BackgroundFlush to start
+// their write-back and flush them (or, without one, start the write-back
+// here), so that these follow the bytes they are for. The fault injection decisions for
+// them are made on the handing thread, which keeps the count of operations the same from
+// run to run; the writer decides its own writes' there too, and fails at once.
 //
 // A write that fails is never forgotten: the first error is kept, nothing
 // handed over after it is written, and the writer learns of it at its next
