@@ -13,6 +13,8 @@ WriteBehind::~WriteBehind() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     stop_ = true;
+    // What has not begun is not written: the file is being given up.
+    while (pending_.size() > (busy_ ? 1 : 0)) pending_.pop_back();
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -20,12 +22,13 @@ WriteBehind::~WriteBehind() {
 
 int WriteBehind::HandOver(std::string& bytes, const After& after) {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [this] { return !busy_; });
-  pending_.swap(bytes);
-  bytes.swap(spare_);
-  bytes.clear();
-  after_ = after;
-  busy_ = true;
+  wake_.wait(lock, [this] { return pending_.size() < kQueued; });
+  pending_.push_back({std::move(bytes), after});
+  bytes = std::string();
+  if (!spares_.empty()) {
+    bytes.swap(spares_.back());
+    spares_.pop_back();
+  }
   const int error = error_;
   lock.unlock();
   wake_.notify_all();
@@ -34,23 +37,25 @@ int WriteBehind::HandOver(std::string& bytes, const After& after) {
 
 int WriteBehind::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [this] { return !busy_; });
+  wake_.wait(lock, [this] { return pending_.empty(); });
   return error_;
 }
 
 void WriteBehind::Loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return busy_ || stop_; });
-    if (!busy_) return;  // stopped, with every hand-over written
-    const After after = after_;
+    wake_.wait(lock, [this] { return !pending_.empty() || stop_; });
+    if (pending_.empty()) return;  // stopped, with every hand-over written
+    Pending& next = pending_.front();
+    const After after = next.after;
     const bool failed_before = error_ != 0;
+    busy_ = true;
     lock.unlock();
-    // The bytes are the thread's own until busy_ is cleared.
+    // The bytes are the thread's own until they leave pending_.
     int failed = 0;
     if (!failed_before) {
-      const char* data = pending_.data();
-      size_t left = pending_.size();
+      const char* data = next.bytes.data();
+      size_t left = next.bytes.size();
       while (left > 0) {
         errno = 0;
         const ssize_t put = fault::WriteDecided(fd_, data, left);
@@ -74,9 +79,11 @@ void WriteBehind::Loop() {
       }
     }
     lock.lock();
-    pending_.swap(spare_);
-    if (failed && !error_) error_ = failed;
     busy_ = false;
+    next.bytes.clear();
+    if (spares_.size() < kQueued) spares_.push_back(std::move(next.bytes));
+    pending_.pop_front();
+    if (failed && !error_) error_ = failed;
     wake_.notify_all();
   }
 }
