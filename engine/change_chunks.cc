@@ -11,7 +11,7 @@
 namespace qv {
 
 namespace {
-std::atomic<size_t> chunk_size{size_t{1} << 20};
+std::atomic<size_t> chunk_size{size_t{1} << 19};
 }  // namespace
 
 void SetChangeChunkSize(size_t bytes) {
@@ -24,7 +24,9 @@ size_t ChangeChunkSize() {
 
 void ChangeChunk(std::string_view in, const ChunkChange& change, ChunkResult& result) {
   result.out.clear();
-  result.out.reserve(in.size());
+  // An UPDATE may make a block longer; a little room to spare keeps the
+  // bytes from moving (and their room from doubling) for that.
+  result.out.reserve(in.size() + in.size() / 16);
   result.left.clear();
   result.removed = result.changed = 0;
   std::vector<std::string_view> values;

@@ -28,7 +28,7 @@ namespace qv {
 
 class tEval;
 
-// The largest chunk (1 MiB unless set; at least 1 byte). The first chunks
+// The largest chunk (512 KiB unless set; at least 1 byte). The first chunks
 // of a run are smaller, so that a run that stops soon has read little
 // ahead. Tests make it small so that short tables are cut into many.
 void SetChangeChunkSize(size_t bytes);

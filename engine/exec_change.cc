@@ -188,8 +188,11 @@ void TStrGrid::ChangeInChunks(TextReader& source, TextWriter& target, bool updat
   bool more = true;
   auto add = [&] {
     Chunk chunk = workers.Spare();
+    // Room for the largest chunk and a block left over, made once: a room
+    // grown a little at a time would double.
     const size_t room = tail.size() + size;
-    if (chunk.bytes.size() < room) chunk.bytes.resize(room);
+    if (chunk.bytes.size() < room)
+      chunk.bytes.resize(std::max(room, largest + largest / 16));
     tail.copy(chunk.bytes.data(), tail.size());
     const size_t got = source.TakeBytes(chunk.bytes.data() + tail.size(), size);
     more = got == size;

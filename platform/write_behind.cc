@@ -14,7 +14,10 @@ WriteBehind::~WriteBehind() {
     std::unique_lock<std::mutex> lock(mutex_);
     stop_ = true;
     // What has not begun is not written: the file is being given up.
-    while (pending_.size() > (busy_ ? 1 : 0)) pending_.pop_back();
+    while (pending_.size() > (busy_ ? 1 : 0)) {
+      pending_bytes_ -= pending_.back().bytes.size();
+      pending_.pop_back();
+    }
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -22,7 +25,11 @@ WriteBehind::~WriteBehind() {
 
 int WriteBehind::HandOver(std::string& bytes, const After& after) {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [this] { return pending_.size() < kQueued; });
+  wake_.wait(lock, [this, &bytes] {
+    return pending_.empty() ||
+           (pending_.size() < kQueued && pending_bytes_ + bytes.size() <= kQueuedBytes);
+  });
+  pending_bytes_ += bytes.size();
   pending_.push_back({std::move(bytes), after});
   bytes = std::string();
   if (!spares_.empty()) {
@@ -80,8 +87,9 @@ void WriteBehind::Loop() {
     }
     lock.lock();
     busy_ = false;
+    pending_bytes_ -= next.bytes.size();
     next.bytes.clear();
-    if (spares_.size() < kQueued) spares_.push_back(std::move(next.bytes));
+    if (spares_.size() < kSpares) spares_.push_back(std::move(next.bytes));
     pending_.pop_front();
     if (failed && !error_) error_ = failed;
     wake_.notify_all();

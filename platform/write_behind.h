@@ -48,10 +48,15 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // How many hand-overs may wait to be written.
+  // How many hand-overs may wait to be written, and how many bytes of
+  // them (more, when a single one is larger).
   static constexpr size_t kQueued = 4;
+  static constexpr size_t kQueuedBytes = size_t{1} << 20;
+  // How many written buffers are kept to be given back.
+  static constexpr size_t kSpares = 2;
 
-  // Waits until fewer than kQueued hand-overs wait, then takes `bytes` to
+  // Waits until fewer than kQueued hand-overs wait, and few enough bytes
+  // of them for `bytes` to join them (or none at all), then takes `bytes` to
   // be written after them, giving back in `bytes` an empty buffer (one
   // already written, when there is one, so its room is used again).
   // Returns the errno of the first write that failed so far, 0 when none
@@ -75,6 +80,7 @@ class WriteBehind {
   // written while busy_. (A deque keeps it in place while others are
   // added behind it.)
   std::deque<Pending> pending_;
+  size_t pending_bytes_ = 0;
   std::vector<std::string> spares_;  // written, to be given back
   bool busy_ = false;
   bool stop_ = false;
