@@ -130,8 +130,10 @@ void ChunkWorkers::Take(Chunk& chunk, ChunkResult& result) {
   std::unique_ptr<Job> job;
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    // A chunk no worker has taken yet is handled here rather than waited
+    // for: on a busy machine the workers may not run for a while.
     Job& first = *jobs_.front();
-    if (threads_.empty() && !first.taken) {
+    if (!first.taken) {
       first.taken = true;
       lock.unlock();
       try {

@@ -78,7 +78,8 @@ struct Chunk {
 
 // The workers of one run of chunks. Chunks are handed in in file order
 // and their results taken in the same order; a worker takes the first
-// chunk not yet taken. Without threads, Take handles the chunk itself.
+// chunk not yet taken. Take handles the oldest chunk itself when no worker
+// has taken it yet (always, without threads).
 class ChunkWorkers {
  public:
   ChunkWorkers(const ChunkChange& change, int threads);
