@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace qv::app {
 namespace {
@@ -30,7 +31,7 @@ void MakeFolders(const std::string& path) {
 class LineEditor : public LineSource {
  public:
   LineEditor(std::FILE* in, std::FILE* out, const std::string& history_file)
-      : history_file_(history_file) {
+      : history_file_(history_file), out_(out) {
     editor_ = el_init("quorvane", in, out, out);
     history_ = history_init();
     HistEvent event;
@@ -44,6 +45,11 @@ class LineEditor : public LineSource {
     el_set(editor_, EL_SIGNAL, 1);
     el_set(editor_, EL_CLIENTDATA, this);
     el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
+    // Through the wide form, which keeps the two names as given: the narrow
+    // one makes copies of them that the editor never frees.
+    el_wset(editor_, EL_ADDFN, L"quorvane-complete",
+            L"Complete a keyword, table or field name", &LineEditor::CompleteKey);
+    el_set(editor_, EL_BIND, "^I", "quorvane-complete", nullptr);
     // The user's own key bindings (~/.editrc), as other programs honour them.
     el_source(editor_, nullptr);
   }
@@ -110,6 +116,60 @@ class LineEditor : public LineSource {
   }
 
  private:
+  void SetCompleter(Completer completer) override { completer_ = std::move(completer); }
+
+  static unsigned char CompleteKey(EditLine* editor, int) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return static_cast<LineEditor*>(data)->Complete(editor);
+  }
+
+  unsigned char Complete(EditLine* editor) {
+    if (!completer_) return CC_ERROR;
+    const LineInfo* info = el_line(editor);
+    const std::string line(info->buffer,
+                           static_cast<size_t>(info->lastchar - info->buffer));
+    const size_t cursor = static_cast<size_t>(info->cursor - info->buffer);
+    const Completions found = completer_(line, cursor);
+    if (found.words.empty() || found.begin > cursor) return CC_ERROR;
+    const std::string typed = line.substr(found.begin, cursor - found.begin);
+    // What every word begins with, a-z case ignored, as the first spells it.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    size_t common = found.words[0].size();
+    for (const std::string& word : found.words) {
+      size_t k = 0;
+      while (k < common && k < word.size() && upper(word[k]) == upper(found.words[0][k]))
+        ++k;
+      common = k;
+    }
+    std::string put;
+    if (found.words.size() == 1)
+      put = found.words[0] + " ";
+    else if (common > typed.size())
+      put = found.words[0].substr(0, common);
+    if (put.empty()) {
+      std::string list = "\n";
+      for (const std::string& word : found.words) list += word + "  ";
+      list.back() = '\n';
+      std::fputs(list.c_str(), out_);
+      return CC_REDISPLAY;
+    }
+    // The editor counts characters, not bytes.
+    el_deletestr(editor, Characters(typed));
+    if (el_insertstr(editor, put.c_str()) != 0) return CC_ERROR;
+    return CC_REFRESH;
+  }
+
+  static int Characters(const std::string& text) {
+    std::mbstate_t state{};
+    int count = 0;
+    for (size_t at = 0; at < text.size(); ++count) {
+      const size_t length = std::mbrlen(text.data() + at, text.size() - at, &state);
+      at += length == 0 || length > text.size() - at ? 1 : length;
+    }
+    return count;
+  }
+
   static const char* Prompt(EditLine* editor) {
     void* data = nullptr;
     el_get(editor, EL_CLIENTDATA, &data);
@@ -117,6 +177,8 @@ class LineEditor : public LineSource {
   }
 
   std::string history_file_;
+  std::FILE* out_;
+  Completer completer_;
   std::string prompt_;
   EditLine* editor_ = nullptr;
   History* history_ = nullptr;

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/cli/csv_import.h"
+#include "app/cli/git_setup.h"
 #include "app/cli/record_printer.h"
 #include "app/cli/script_input.h"
+#include "app/cli/shell_completion.h"
 #include "app/cli/table_export.h"
 #include "engine/catalog.h"
 #include "engine/table_files.h"
@@ -29,12 +31,14 @@ constexpr const char* kShellHelp =
     ".schema [TABLE]       fields and types of every table, or of TABLE\n"
     ".format table|csv|json  how results are printed\n"
     ".stats on|off         after each run, what it did and how long it took\n"
+    ".full on|off          run entries as full SQL (SQLite's, read-only) or not\n"
     ".read FILE            run the script FILE\n"
     ".open FOLDER          work in the database folder FOLDER\n"
     ".undo                 put back the table the last change replaced\n"
     ".log                  the log, newest line first\n"
     ".import CSV_FILE NAME add the records of a CSV file to table NAME\n"
     ".export NAME [FILE]   every record of table NAME, to FILE or the screen\n"
+    ".git-setup            set up the git work tree holding the folder for its tables\n"
     ".help                 this text\n"
     ".quit                 leave (so does Ctrl+D)\n"
     "Ctrl+C stops a run; a change being made leaves its table as it was.\n";
@@ -68,6 +72,8 @@ class Shell {
   int Run() {
     for (;;) {
       std::string entry;
+      // Tab completes from the entry typed so far and the line.
+      lines_.SetCompleter(ShellCompleter(s_, entry));
       bool first = true;
       for (;;) {
         bool interrupted = false;
@@ -152,6 +158,10 @@ class Shell {
       if (args != 1 || (words[1] != "on" && words[1] != "off"))
         return usage(".stats on|off");
       s_.stats = words[1] == "on";
+    } else if (name == ".full") {
+      if (args != 1 || (words[1] != "on" && words[1] != "off"))
+        return usage(".full on|off");
+      s_.full = words[1] == "on";
     } else if (name == ".read") {
       if (args != 1) return usage(".read FILE");
       Read(words[1]);
@@ -167,6 +177,9 @@ class Shell {
     } else if (name == ".import") {
       if (args != 2) return usage(".import CSV_FILE NAME");
       ImportCsv(s_, words[1], Engine(words[2]), "");
+    } else if (name == ".git-setup") {
+      if (args != 0) return usage(".git-setup");
+      GitSetup(s_.database, RunningProgram(), Out(), Err());
     } else if (name == ".export") {
       if (args != 1 && args != 2) return usage(".export NAME [FILE]");
       Export(Engine(words[1]), args == 2 ? words[2] : "");
@@ -202,7 +215,8 @@ class Shell {
     try {
       ClearCancel();
       for (const TableInfo& table : DescribeTables(s_.database, true))
-        rows.push_back({table.name, std::to_string(*table.records)});
+        rows.push_back({table.name, std::to_string(*table.records) +
+                                        (table.markers ? " (merge conflicts)" : "")});
     } catch (const CancelledError&) {
       ClearCancel();
       Err() << kProgram << "interrupted\n";
@@ -338,7 +352,9 @@ bool EntryComplete(const std::string& entry) {
 
 std::string ShellPrompt(const Session& session) {
   // The folder is a file system name, shown as it stands.
-  return "quorvane " + session.database + "> ";
+  // Entries in full SQL are read by another dialect: the prompt says so.
+  return std::string(session.full ? "quorvane full SQL " : "quorvane ") +
+         session.database + "> ";
 }
 
 int RunShell(Session& session, LineSource& lines) {

@@ -64,13 +64,16 @@ void TForm1::RunSelection() {
 
 void TForm1::RunScript(int index, const std::string& sql, int start) {
   TMemo* memo = TabMemo(index);
-  RefreshCaption(index);
+  // A run made for a tab refreshes its caption; an edit of a record is
+  // made for none.
+  if (memo) RefreshCaption(index);
   const auto began = std::chrono::steady_clock::now();
   try {
     WaitCursor wait;
     Quorvane1->Close();
     Quorvane1->DataBase = FromQString(Edit1->text());
     Quorvane1->Sql = sql;
+    result_full_sql_ = full_sql_run_;
     Quorvane1->Open();
   } catch (...) {
     ShowStatus("The result of the run could not be opened");
@@ -87,6 +90,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
                                            : std::vector<NoteMark>());
   }
   Button5->setEnabled(Quorvane1->UpdateUndo());
+  RefreshSchema();
 
   RunFacts facts;
   facts.has_result = Quorvane1->FieldCount() > 0;
@@ -112,6 +116,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     if (grid && !grid->FirstFailureError.empty()) facts.error = grid->FirstFailureError;
   }
   facts.notes = int(notes.size());
+  facts.full_sql = full_sql_run_;
   ShowStatus(RunStatus(facts), NotesTip(notes));
 
   const std::string error = Quorvane1->LastError();
@@ -142,6 +147,7 @@ std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
       menu->addAction("Run selection", this, [this] { Guarded(&TForm1::RunSelection); });
   run->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
   run->setEnabled(memo->textCursor().hasSelection() && Button2->isEnabled());
+  AddFullSqlEntry(*menu, memo);
   return menu;
 }
 
