@@ -237,6 +237,11 @@ class TStrGrid : public StringList {
   // others, and LastError holds the last); empty when an error ended it.
   std::string FirstFailureError;
   tSqlParser Parser;
+  // The type name of the field behind each column of a SELECT's result,
+  // empty for a column without one (no such field, or no type name); the
+  // script grid holds those of the result it shows, none for a message.
+  // The programs give values their kinds from it (numbers in json).
+  StringList ResultTypes;
   StringList FieldNames;
   StringList UpperFieldNames;
   StringList FieldTypes;

@@ -15,6 +15,7 @@
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
+#include "app/cli/start_up.h"
 #include "app/cli/table_export.h"
 #include "app/cli/table_tools.h"
 #include "app/cli/terminal_text.h"
@@ -69,8 +70,9 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   if (options.tool != TableTool::kNone) return RunTableTool(options, text, out, err);
   const bool importing = !options.import_file.empty();
   const bool exporting = !options.export_table.empty();
-  const bool shell =
-      !options.script_named && !importing && !exporting && ::isatty(::fileno(in));
+  const bool terminal = ::isatty(::fileno(in));
+  const bool shell = options.interactive || (!options.batch && !options.script_named &&
+                                             !importing && !exporting && terminal);
   std::string script, table;
   try {
     if (importing || exporting)
@@ -93,16 +95,23 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     Session session(options, text, out, err);
     session.Start();
     InterruptHandler interrupts;
+    if (!StartUp(session, options, shell)) return kExitOk;
     if (shell) {
       // The prompt and the echo of what is typed go where the user sees
       // them also when the records are sent to a file.
       std::FILE* screen = ::isatty(::fileno(stdout)) ? stdout : stderr;
-      std::unique_ptr<LineSource> lines = MakeLineEditor(in, screen, HistoryFile());
+      std::unique_ptr<LineSource> lines = terminal
+                                              ? MakeLineEditor(in, screen, HistoryFile())
+                                              : MakePlainLines(in, screen);
       return RunShell(session, *lines);
     }
     if (importing)
       return ImportCsv(session, options.import_file, table, options.import_types);
-    if (exporting) return ExportTableToStandardOutput(session, table, out);
+    // A -cmd ".output FILE" has sent the output elsewhere.
+    if (exporting)
+      return session.OutputName().empty()
+                 ? ExportTableToStandardOutput(session, table, out)
+                 : ExportTable(session, table, session.Out());
     return session.Run(script);
   } catch (const std::exception& e) {
     // Nothing the run does should raise past the dataset; if it does, the
