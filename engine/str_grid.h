@@ -295,6 +295,14 @@ class TStrGrid : public StringList {
   // DELETE and UPDATE: the block whose record line is the line last read,
   // and the blocks in the written layout that follow it.
   void ChangeRecords(TextReader& source, TextWriter& target, bool update);
+  // DELETE and UPDATE: the blocks from where reading stands on, a long
+  // run of them in the written layout, through worker threads chunk by
+  // chunk (engine/change_chunks.h), until one is not in that layout or
+  // the file ends; reading then stands at it.
+  void ChangeInChunks(TextReader& source, TextWriter& target, bool update);
+  // A block a worker left to the statement: `block`, its record line
+  // included, in the written layout, tested and kept, left out or changed.
+  void ChangeLeftBlock(TextWriter& target, std::string_view block, bool update);
   // UPDATE: writes `block`, a block in the written layout after its record
   // line whose values are in block_views_, with the new value.
   void WriteUpdatedBlock(TextWriter& target, std::string_view block);

@@ -12,7 +12,9 @@
 // statement's, or after a failure the one before it (which a caller may
 // offer through `after_reset`), or nothing for a table that is its own
 // backup. Writers flush every 16 KiB here,
-// so the big table's rewrite also has background flushes to fail. A script
+// so the big table's rewrite also has background flushes to fail, and
+// changes cut their blocks into chunks of 16 KiB, so that its UPDATE goes
+// through the chunk workers. A script
 // of INSERTs, which the engine makes in one pass, is swept too: each
 // statement's record must be in the table exactly when it reported
 // success.
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "engine/append_clone.h"
+#include "engine/change_chunks.h"
 #include "engine/engine_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
@@ -174,8 +177,14 @@ class FaultSweep {
   // Counts the operations of `s`, then fails each in turn.
   void Statement(const SweepStatement& s, SweepFigures& figures) const {
     struct SmallFlushInterval {
-      SmallFlushInterval() { SetFlushInterval(16 << 10); }
-      ~SmallFlushInterval() { SetFlushInterval(size_t{1} << 23); }
+      SmallFlushInterval() {
+        SetFlushInterval(16 << 10);
+        SetChangeChunkSize(16 << 10);
+      }
+      ~SmallFlushInterval() {
+        SetFlushInterval(size_t{1} << 23);
+        SetChangeChunkSize(size_t{1} << 20);
+      }
     } small_flush_interval;
     struct Copying {
       explicit Copying(bool on) {
