@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -76,7 +78,7 @@ class CsvReader {
   }
 
  private:
-  std::string_view Text() const { return std::string_view(buffer_.data(), end_); }
+  std::string_view Text() const { return std::string_view(buffer_.get(), end_); }
 
   // Whether `at` is past the text: at its very end, or at the end of what
   // has been read so far, which makes the row short.
@@ -89,14 +91,16 @@ class CsvReader {
   // Keeps the bytes from `pos_` on and reads more after them.
   void Refill() {
     if (pos_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+      std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
     }
-    if (buffer_.size() - end_ < kPiece / 2) buffer_.resize(std::max(kPiece, 2 * end_));
+    // A row longer than the room left makes the room half as large again
+    // as what is held, so that it is cut again only a few times.
+    if (capacity_ - end_ < kPiece / 2) Grow(end_ + std::max(kPiece, end_ / 2));
     size_t got = 0;
     try {
-      got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+      got = file_.Read(buffer_.get() + end_, capacity_ - end_);
     } catch (const InputError& e) {
       throw Refusal("cannot read " + path_ + ": " + e.what());
     }
@@ -106,6 +110,19 @@ class CsvReader {
       bom_checked_ = true;
       if (utf8_ && Text().substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     }
+  }
+
+  // Makes the buffer `size` bytes long, keeping what it holds. A large
+  // buffer is grown by remapping its pages (realloc) rather than copying
+  // them into a new one, and the new room is left untouched: a row of one
+  // huge value is held once, in the pages its text was read into, and not
+  // also in the buffer it outgrew or in zeroes nothing was read into.
+  void Grow(size_t size) {
+    char* grown = static_cast<char*>(std::realloc(buffer_.get(), size));
+    if (!grown) throw std::bad_alloc();
+    static_cast<void>(buffer_.release());
+    buffer_.reset(grown);
+    capacity_ = size;
   }
 
   bool TryNext(std::vector<std::string_view>& fields) {
@@ -209,7 +226,11 @@ class CsvReader {
   const std::string path_;
   const size_t limit_;
   const bool utf8_;
-  std::vector<char> buffer_;
+  struct Free {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<char, Free> buffer_;  // capacity_ bytes, end_ of them read
+  size_t capacity_ = 0;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
