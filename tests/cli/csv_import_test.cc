@@ -260,6 +260,45 @@ TEST(CsvImport, RowsCutByTheEndOfAPieceReadAsTheyStand) {
   }
 }
 
+// A value many pieces long makes the reader's buffer grow several times
+// while the row is cut, its text kept in place each time: quoted or not,
+// with doubled quotes or not, every byte of it and of the rows around it
+// reads as it stands, into a new table and into an existing one.
+TEST(CsvImport, AValueThatOutgrowsTheBufferReadsAsItStands) {
+  std::string value(size_t{4} << 20, ' ');
+  for (size_t i = 0; i < value.size(); ++i) value[i] = char('a' + i % 23);
+  std::string quoted = value;
+  for (size_t i = 0; i < quoted.size(); i += 100003) quoted[i] = '"';
+  std::string doubled;
+  for (char c : quoted) doubled += c == '"' ? "\"\"" : std::string(1, c);
+  const struct {
+    std::string field;
+    std::string stored;
+  } cases[] = {
+      {value, value},
+      {"\"" + value + ",\"", value + ","},
+      {"\"" + doubled + "\"", quoted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.size());
+    TempFolder db;
+    const std::string csv = "n,t\r\n1,x\r\n2," + c.field + "\r\n3,y\r\n";
+    TableFileBuilder expected(R"(<table fields="n,t" types="string,string">)");
+    expected.Add({"1", "x"});
+    expected.Add({"2", c.stored});
+    expected.Add({"3", "y"});
+    ProgramRun run = Import(db, csv, "t", {"--max-input", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(db.Read("t.xml"), expected.Text());
+    run = Import(db, csv, "t", {"--max-input", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expected.Add({"1", "x"});
+    expected.Add({"2", c.stored});
+    expected.Add({"3", "y"});
+    ASSERT_EQ(db.Read("t.xml"), expected.Text());
+  }
+}
+
 // Into an existing table the CSV is checked whole in a first pass, then
 // read again as the records are written: a value refused in its last row,
 // after megabytes of good ones, leaves every file as it was.
