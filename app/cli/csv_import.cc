@@ -211,7 +211,10 @@ class CsvReader {
   std::string_view Undouble(std::string_view inside) {
     if (scratch_used_ == scratch_.size()) scratch_.emplace_back();
     std::string& out = scratch_[scratch_used_++];
+    // Room for the whole value at once: grown by doubling, a huge value
+    // would be held in the old and the new string together.
     out.clear();
+    out.reserve(inside.size());
     for (size_t i = 0; i < inside.size(); ++i) {
       out += inside[i];
       if (inside[i] == '"') ++i;
