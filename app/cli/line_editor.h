@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/common/run_history.h"
+
 namespace qv::app {
 
 class LineSource {
@@ -19,11 +21,15 @@ class LineSource {
                                               bool& interrupted) = 0;
   // Remembers a whole entry for recalling later.
   virtual void AddHistory(const std::string& entry) = 0;
+  // Keeps a run the shell made in the run history; a source without one
+  // keeps nothing.
+  virtual void KeepRun(const RunRecord&) {}
 };
 
 // Line editing and history on the terminal `in`, with the prompt and the
 // echo on `out`. History is kept in `history_file` (its folder is made
-// when missing); empty keeps none.
+// when missing), and the runs in the run history "runs" beside it; empty
+// keeps neither.
 std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
                                            const std::string& history_file);
 

@@ -13,6 +13,7 @@
 #include "app/cli/csv_import.h"
 #include "app/cli/record_printer.h"
 #include "app/cli/script_input.h"
+#include "app/cli/shell_runs.h"
 #include "app/cli/table_export.h"
 #include "engine/catalog.h"
 #include "engine/table_files.h"
@@ -117,7 +118,8 @@ class Shell {
       Err() << kProgram << e.what() << '\n';
       return;
     }
-    s_.Run(script);
+    const int status = s_.Run(script);
+    lines_.KeepRun(ShellRun(s_, script, status));
   }
 
   // Runs one dot command; false for .quit.
@@ -255,7 +257,8 @@ class Shell {
       Err() << kProgram << e.what() << '\n';
       return;
     }
-    s_.Run(script);
+    const int status = s_.Run(script);
+    lines_.KeepRun(ShellRun(s_, script, status));
   }
 
   void Open(std::string folder) {
