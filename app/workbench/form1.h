@@ -159,10 +159,6 @@ class TForm1 : public QWidget {
 // the number in decimal and ".sql".
 std::string QueryFileName(int index);
 
-// Whether `memo`, the memo of tab `index`, differs from its query file or
-// has none.
-bool TabDiffersFromFile(const TMemo& memo, int index);
-
 // The caption a tab gets from its memo's text: its first 12 characters.
 std::string TabCaption(const std::string& text);
 

@@ -12,24 +12,20 @@
 
 namespace qv::app {
 
-bool TabDiffersFromFile(const TMemo& memo, int index) {
-  const std::string file = QueryFileName(index);
-  if (!FileExists(file)) return true;
-  // The tab's lines against the lines the file shows when loaded into a
-  // memo, so that a file the memo shows differently (LF ends, a last
-  // line without one) is not taken for a change.
-  try {
-    TMemo loaded;
-    loaded.SetText(TMemo::FileText(file));
-    return loaded.Lines() != memo.Lines();
-  } catch (const std::exception&) {
-    return true;
-  }
-}
-
 bool TForm1::HasUnsavedTabs() const {
   for (int n = 0; n < PageControl1->count(); ++n) {
-    if (TabDiffersFromFile(*TabMemo(n), n)) return true;
+    const std::string file = QueryFileName(n);
+    if (!FileExists(file)) return true;
+    // The tab's lines against the lines the file shows when loaded into a
+    // memo, so that a file the memo shows differently (LF ends, a last
+    // line without one) is not taken for a change.
+    try {
+      TMemo loaded;
+      loaded.SetText(TMemo::FileText(file));
+      if (loaded.Lines() != TabMemo(n)->Lines()) return true;
+    } catch (const std::exception&) {
+      return true;
+    }
   }
   return false;
 }

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "app/workbench/dialog_mnemonics.h"
 #include "app/workbench/find_dialog.h"
@@ -312,30 +313,55 @@ bool WorkbenchTools::MarkedUnsaved(int index) const {
 void WorkbenchTools::Watch(QWidget* sheet) {
   TMemo* memo = SheetMemo(sheet);
   if (!memo) return;
-  connect(memo->document(), &QTextDocument::modificationChanged, this,
+  connect(memo->document(), &QTextDocument::contentsChanged, this,
           [this, sheet] { UpdateMark(sheet); });
-  // A tab is added before its text is loaded: the mark follows once the
-  // tab has its text.
+  // A tab is added before its text is loaded: its file is read once the
+  // tab has its place and its text.
   QMetaObject::invokeMethod(
-      this, [this, sheet] { UpdateMark(sheet); }, Qt::QueuedConnection);
+      this,
+      [this, sheet] {
+        ReadSaved(sheet);
+        UpdateMark(sheet);
+      },
+      Qt::QueuedConnection);
+  ReadSaved(sheet);
   UpdateMark(sheet);
+}
+
+void WorkbenchTools::ReadSaved(QWidget* sheet) {
+  const int index = form_->PageControl1->indexOf(sheet);
+  std::optional<std::vector<std::string>>& saved = saved_[sheet];
+  saved.reset();
+  if (index < 0) return;
+  const std::string file = QueryFileName(index);
+  if (!FileExists(file)) return;
+  // The lines the file shows when loaded into a memo, as closing compares
+  // them: a file the memo shows differently (LF ends, a last line without
+  // one) is no change.
+  try {
+    TMemo loaded;
+    loaded.SetText(TMemo::FileText(file));
+    saved = loaded.Lines();
+  } catch (const std::exception&) {
+  }
 }
 
 void WorkbenchTools::UpdateMark(QWidget* sheet) {
   const int index = form_->PageControl1->indexOf(sheet);
   TMemo* memo = SheetMemo(sheet);
   if (index < 0 || !memo) return;
-  const bool unsaved =
-      memo->document()->isModified() || !FileExists(QueryFileName(index));
+  const std::optional<std::vector<std::string>>& saved = saved_[sheet];
+  const bool unsaved = !saved || memo->Lines() != *saved;
   static const QIcon icon = UnsavedIcon();
-  form_->PageControl1->setTabIcon(index, unsaved ? icon : QIcon());
+  if (unsaved != !form_->PageControl1->tabIcon(index).isNull())
+    form_->PageControl1->setTabIcon(index, unsaved ? icon : QIcon());
 }
 
 void WorkbenchTools::MarkSaved() {
   for (int n = 0; n < form_->PageControl1->count(); ++n) {
-    TMemo* memo = form_->TabMemo(n);
-    if (!TabDiffersFromFile(*memo, n)) memo->document()->setModified(false);
-    UpdateMark(form_->PageControl1->widget(n));
+    QWidget* sheet = form_->PageControl1->widget(n);
+    ReadSaved(sheet);
+    UpdateMark(sheet);
   }
 }
 

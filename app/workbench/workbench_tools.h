@@ -8,9 +8,13 @@
 // parts are; tests reach it with ToolsOf.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/workbench/text_search.h"
 
@@ -64,6 +68,9 @@ class WorkbenchTools : public QObject {
   // A tab was added: its memo's changes move its mark.
   void Watch(QWidget* sheet);
   void UpdateMark(QWidget* sheet);
+  // Reads the lines tab `sheet`'s query file holds; none when it has no
+  // file (or it cannot be read).
+  void ReadSaved(QWidget* sheet);
   // After Save tabs: a tab whose file now holds its text loses its mark.
   void MarkSaved();
   // The status line shows the active memo's cursor place.
@@ -72,6 +79,8 @@ class WorkbenchTools : public QObject {
   TForm1* form_;
   FindDialog* finder_ = nullptr;
   QMetaObject::Connection cursor_connection_;
+  // The lines of each tab's query file, as a memo shows them.
+  QHash<const QWidget*, std::optional<std::vector<std::string>>> saved_;
 };
 
 WorkbenchTools* ToolsOf(const TForm1& form);
