@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 
+#include "app/workbench/dark_palette.h"
 #include "app/workbench/sql_colours.h"
 #include "app/workbench/sql_highlighter.h"
 #include "workbench/workbench_fixture.h"
@@ -127,6 +128,7 @@ class HighlighterTest : public QObject {
     QTest::addColumn<QPalette>("palette");
     QTest::newRow("light") << LightPalette();
     QTest::newRow("dark") << DarkPalette();
+    QTest::newRow("--dark") << qv::app::DarkPalette();
   }
 
   void EveryMarkReadsOnLightAndDarkPalettes() {
