@@ -22,6 +22,11 @@ const std::vector<KeyEntry>& KeyList() {
       {"Tab, Shift+Tab", "Next and previous part; in the grid, next and previous cell"},
       {"Ctrl+Tab, Ctrl+Shift+Tab", "Leave the grid for the next or previous part"},
       {"F4", "Show or hide the schema pane"},
+      {"Enter",
+       "In the schema pane: put the name into the tab (a double click does too)"},
+      {"Ctrl+Space",
+       "In a query tab: complete the word (the list also opens after two "
+       "letters of a word)"},
       {"Ctrl+F", "Find in the active tab", KeyAction::kFind},
       {"F3", "Find the next place", KeyAction::kFindNext},
       {"Shift+F3", "Find the previous place", KeyAction::kFindPrevious},

@@ -188,8 +188,8 @@ class WindowKeysTest : public QObject {
                                    << QStringList{"&Save tabs", "&Discard", "&Cancel"};
     QTest::newRow("a taken letter moves on")
         << QStringList{"&Open", "OK", "Close"} << QStringList{"&Open", "O&K", "&Close"};
-    QTest::newRow("second word")
-        << QStringList{"Save", "Show Details..."} << QStringList{"&Save", "Show &Details..."};
+    QTest::newRow("second word") << QStringList{"Save", "Show Details..."}
+                                 << QStringList{"&Save", "Show &Details..."};
     QTest::newRow("an ampersand shown stays")
         << QStringList{"Tom && Jerry", ""} << QStringList{"Tom && Jerry", ""};
   }
