@@ -143,7 +143,10 @@ void TQuorvane::InternalOpen() {
     // folder's lock.
     const FolderLock::RunWait wait;
     try {
-      result_grid_->Execute(Sql);
+      if (Runner)
+        Runner(*result_grid_, Sql);
+      else
+        result_grid_->Execute(Sql);
       first_failure_ = result_grid_->FirstFailure;
       notes_ = result_grid_->Notes;
     } catch (const ListIndexError& e) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ class TQuorvane : public TDataSet {
   // prefix of file names). Set them while closed.
   std::string Sql;
   std::string DataBase;
+  // How an open turns Sql into the result grid (whose DataBasePath is
+  // DataBase): the engine's dialect (TStrGrid::Execute) unless set. The
+  // window sets it for a full-SQL read (fullsql/), whose grid is then
+  // served as every result is.
+  std::function<void(TStrGrid& grid, const std::string& script)> Runner;
 
   // Takes the undo state from the result grid when it names a backup file;
   // true when an undo is possible.

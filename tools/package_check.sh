@@ -46,7 +46,7 @@ echo "$(basename "$deb")"
 version="$(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libqt6widgets6; do
+for lib in libc6 libstdc++6 libqt6widgets6 libsqlite3-0; do
   [[ "$depends" == *"$lib "* ]] || fail "Depends does not name $lib: $depends"
 done
 
@@ -104,6 +104,15 @@ done
 [ -f "$user_folder/quorvane.log" ] || fail "no quorvane.log in $user_folder"
 [ ! -e "$bin/quorvane.log" ] || fail "the runner wrote its log beside the executable"
 echo "$got"
+
+step "the installed runner reads in full SQL"
+got="$(run "$bin/quorvane" --full --format csv \
+  -e "SELECT city, COUNT(*) FROM people WHERE age > 20 GROUP BY city ORDER BY city" 2>&1)" ||
+  fail "the full-SQL read failed: $got"
+[ "$got" = "city,COUNT(*)
+Oslo,2
+Porto,2" ] || fail "the full-SQL read printed:
+$got"
 
 step "--version of both programs"
 for program in quorvane quorvane-workbench; do

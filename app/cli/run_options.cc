@@ -10,7 +10,7 @@ namespace qv::app {
 
 const char* const kHelp =
     "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
-    "                [--wait SECONDS] [--max-input MIB]\n"
+    "                [--wait SECONDS] [--max-input MIB] [--full]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]\n"
@@ -21,6 +21,8 @@ const char* const kHelp =
     "\n"
     "  SCRIPT_FILE        the script to run; \"-\" or none reads standard input\n"
     "  -e, --execute SQL  run the text SQL instead of a script file\n"
+    "  --full             run the script as full SQL (SQLite's), read-only, over\n"
+    "                     the folder's tables: JOIN, GROUP BY, aggregates, LIMIT\n"
     "  --db FOLDER        the database folder (default: data/testdb/ in the\n"
     "                     programs' own folder)\n"
     "  --format FORMAT    table (the default), csv or json\n"
@@ -184,6 +186,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
     } else if (name == "--stats") {
       no_value();
       options.stats = true;
+    } else if (name == "--full") {
+      no_value();
+      options.full = true;
     } else if (name == "--import") {
       if (!options.import_file.empty()) throw UsageError("--import given twice");
       options.import_file = reader.Value(name, inline_value);
@@ -218,6 +223,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
     throw UsageError("--table goes with --import");
   if (!importing && have_types) throw UsageError("--types goes with --import");
   if (importing && exporting) throw UsageError("--import and --export both given");
+  if ((importing || exporting) && options.full)
+    throw UsageError(std::string("--full runs a script, not ") +
+                     (importing ? "--import" : "--export"));
   if ((importing || exporting) && have_script)
     throw UsageError(importing ? "--import takes no script" : "--export takes no script");
   // --help and --version need no folder, and asking for the programs'

@@ -43,6 +43,8 @@ struct RunOptions {
   bool raw = false;
   // After each run, a line on standard error telling what it did.
   bool stats = false;
+  // Scripts run as full SQL: SQLite's, read-only (app/cli/full_run.h).
+  bool full = false;
   // --import CSV_FILE --table NAME [--types LIST], or --export NAME.
   std::string import_file;
   std::string import_table;
@@ -59,7 +61,7 @@ struct RunOptions {
 
 inline constexpr const char* kUsage =
     "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
-    "                [--wait SECONDS] [--max-input MIB]\n"
+    "                [--wait SECONDS] [--max-input MIB] [--full]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]";

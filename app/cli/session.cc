@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/cli/dataset_walker.h"
+#include "app/cli/full_run.h"
 #include "app/cli/record_printer.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
@@ -24,6 +25,7 @@ Session::Session(const RunOptions& options, TerminalText text, std::ostream& out
     : format(options.format),
       stats(options.stats),
       show_log(options.show_log),
+      full(options.full),
       database(options.database),
       text(text),
       max_input(options.max_input),
@@ -51,6 +53,7 @@ std::string Session::StatsLine(int64_t records, const TStrGrid::ChangeCounts& ch
 }
 
 int Session::Run(const std::string& script) {
+  if (full) return RunFullRead(*this, script);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   // A Ctrl+C from before the run (at the prompt) does not stop it.

@@ -46,6 +46,7 @@ class Session {
   OutputFormat format;
   bool stats;
   bool show_log;
+  bool full;             // scripts run as full SQL (app/cli/full_run.h)
   std::string database;  // ends in "/"
   const TerminalText text;
   // The most a script and a CSV value may hold (--max-input), in bytes.

@@ -30,6 +30,7 @@ constexpr const char* kShellHelp =
     ".schema [TABLE]       fields and types of every table, or of TABLE\n"
     ".format table|csv|json  how results are printed\n"
     ".stats on|off         after each run, what it did and how long it took\n"
+    ".full on|off          run entries as full SQL (SQLite's, read-only) or not\n"
     ".read FILE            run the script FILE\n"
     ".open FOLDER          work in the database folder FOLDER\n"
     ".undo                 put back the table the last change replaced\n"
@@ -154,6 +155,10 @@ class Shell {
       if (args != 1 || (words[1] != "on" && words[1] != "off"))
         return usage(".stats on|off");
       s_.stats = words[1] == "on";
+    } else if (name == ".full") {
+      if (args != 1 || (words[1] != "on" && words[1] != "off"))
+        return usage(".full on|off");
+      s_.full = words[1] == "on";
     } else if (name == ".read") {
       if (args != 1) return usage(".read FILE");
       Read(words[1]);
@@ -341,7 +346,9 @@ bool EntryComplete(const std::string& entry) {
 
 std::string ShellPrompt(const Session& session) {
   // The folder is a file system name, shown as it stands.
-  return "quorvane " + session.database + "> ";
+  // Entries in full SQL are read by another dialect: the prompt says so.
+  return std::string(session.full ? "quorvane full SQL " : "quorvane ") +
+         session.database + "> ";
 }
 
 int RunShell(Session& session, LineSource& lines) {

@@ -7,7 +7,7 @@ namespace qv::app {
 RunRecord ShellRun(Session& session, const std::string& script, int status) {
   RunRecord run;
   run.time = int64_t(std::time(nullptr));
-  run.source = "shell";
+  run.source = session.full ? "shell full SQL" : "shell";
   run.folder = session.database;
   run.text = script;
   TQuorvane& data_set = session.DataSet();

@@ -23,8 +23,9 @@
 namespace qv::app {
 
 struct RunRecord {
-  int64_t time = 0;      // seconds since 1970-01-01 UTC
-  std::string source;    // "window" or "shell"
+  int64_t time = 0;  // seconds since 1970-01-01 UTC
+  // "window" or "shell", with " full SQL" after it for a full-SQL read.
+  std::string source;
   std::string folder;    // the database folder, as given
   std::string outcome;   // "ok", or what went wrong (LastError, "interrupted")
   int64_t records = -1;  // records of the result; -1 when it has no fields

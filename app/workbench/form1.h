@@ -83,6 +83,10 @@ class TForm1 : public QWidget {
 
   // Runs the active memo's selected text through the steps of Run.
   void RunSelection();
+  // Runs the active memo's selection, or its whole text when nothing is
+  // selected, as a full-SQL read (SQLite's SQL over the folder's tables,
+  // read-only) through the steps of Run (form1_full_sql.cc).
+  void RunFullSql();
   // Copies the grid's selection as tab-separated text; the titles come
   // first when `titles` or when whole rows are selected.
   void CopySelection(bool titles);
@@ -115,6 +119,9 @@ class TForm1 : public QWidget {
   void StackAreas();
   // The keyboard shortcuts of Run, Save tabs and Run selection.
   void BindKeys();
+  // The shortcut of RunFullSql, and its entry in a query memo's menu.
+  void BindFullSqlKeys();
+  void AddFullSqlEntry(QMenu& menu, TMemo* memo);
   // Pressing `button` runs `handler` through Guarded.
   void OnClick(QPushButton* button, void (TForm1::*handler)());
 
@@ -153,6 +160,9 @@ class TForm1 : public QWidget {
   bool WarnUnstorable(int index, int from, int to, const QString& what_cannot);
   // Asks for a file and exports the result to it.
   void ExportResultAs();
+
+  // The run under way is a full-SQL read.
+  bool full_sql_run_ = false;
 };
 
 // The query file of tab `index`: the programs' own folder, "sql/query",

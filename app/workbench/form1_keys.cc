@@ -33,6 +33,7 @@ void TForm1::BindKeys() {
     connect(shortcut, &QShortcut::activated, this,
             [this] { Guarded(&TForm1::RunSelection); });
   }
+  BindFullSqlKeys();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -114,8 +114,9 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
     if (grid && !grid->FirstFailureError.empty()) facts.error = grid->FirstFailureError;
   }
   facts.notes = int(notes.size());
+  facts.full_sql = full_sql_run_;
   ShowStatus(RunStatus(facts), NotesTip(notes));
-  KeepWindowRun(sql, Quorvane1->DataBase, facts);
+  KeepWindowRun(sql, Quorvane1->DataBase, facts, full_sql_run_);
 
   const std::string error = Quorvane1->LastError();
   if (!error.empty()) {
@@ -149,6 +150,7 @@ std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
       menu->addAction("Run selection", this, [this] { Guarded(&TForm1::RunSelection); });
   run->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
   run->setEnabled(memo->textCursor().hasSelection() && Button2->isEnabled());
+  AddFullSqlEntry(*menu, memo);
   if (WorkbenchTools* tools = ToolsOf(*this)) tools->AddQueryMenuEntries(*menu);
   return menu;
 }

@@ -21,10 +21,10 @@ const QString kDot = QStringLiteral(" \u00B7 ");
 }  // namespace
 
 RunRecord WindowRun(const std::string& sql, const std::string& folder,
-                    const RunFacts& facts) {
+                    const RunFacts& facts, bool full_sql) {
   RunRecord run;
   run.time = int64_t(std::time(nullptr));
-  run.source = "window";
+  run.source = full_sql ? "window full SQL" : "window";
   run.folder = folder;
   run.text = sql;
   run.outcome = facts.error.empty() ? "ok" : facts.error;
@@ -33,8 +33,8 @@ RunRecord WindowRun(const std::string& sql, const std::string& folder,
 }
 
 void KeepWindowRun(const std::string& sql, const std::string& folder,
-                   const RunFacts& facts) {
-  AppendRun(RunHistoryFile(), WindowRun(sql, folder, facts));
+                   const RunFacts& facts, bool full_sql) {
+  AppendRun(RunHistoryFile(), WindowRun(sql, folder, facts, full_sql));
 }
 
 QString HistoryLine(const RunRecord& run) {

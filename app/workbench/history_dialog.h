@@ -16,12 +16,13 @@ class QPlainTextEdit;
 
 namespace qv::app {
 
-// The run the window has just made of `sql` on `folder`.
+// The run the window has just made of `sql` on `folder`; `full_sql` when
+// it was read as full SQL (its source says so).
 RunRecord WindowRun(const std::string& sql, const std::string& folder,
-                    const RunFacts& facts);
+                    const RunFacts& facts, bool full_sql = false);
 // Keeps it in the run history.
 void KeepWindowRun(const std::string& sql, const std::string& folder,
-                   const RunFacts& facts);
+                   const RunFacts& facts, bool full_sql = false);
 
 // One line of the list: "12/26/26 09:03 · ok · 4 records · /data/db/ · SELECT ...".
 QString HistoryLine(const RunRecord& run);

@@ -8,6 +8,7 @@ const std::vector<KeyEntry>& KeyList() {
   static const std::vector<KeyEntry> keys = {
       {"F5", "Run the active tab (also Ctrl+Return, and Enter where no part takes it)"},
       {"Ctrl+Shift+Return", "Run the selected text"},
+      {"Ctrl+Alt+Return", "Run the tab, or its selection, as full SQL (read only)"},
       {"Ctrl+S", "Save tabs"},
       {"Ctrl+T", "New tab", KeyAction::kNewTab},
       {"Ctrl+Alt+Z", "Undo: put back the table the last change replaced",

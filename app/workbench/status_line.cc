@@ -16,7 +16,8 @@ QString Count(int n, const char* one, const char* many) {
 }  // namespace
 
 QString RunStatus(const RunFacts& facts) {
-  QString text =
+  QString text = facts.full_sql ? "Full SQL" + kDot : QString();
+  text +=
       facts.has_result ? Count(facts.records, "record", "records") : QString("No result");
   text += kDot + QString("%1 ms").arg(facts.milliseconds);
   QStringList counts;

@@ -22,9 +22,11 @@ struct RunFacts {
   int failed_statement = 0;  // counted from 1; 0 when none is known
   std::string error;         // LastError
   int notes = 0;             // notes on words the statements passed over
+  bool full_sql = false;     // the run was a full-SQL read, not the dialect
 };
 
-// "4 records · 12 ms", then what changed ("2 added, 1 removed",
+// "4 records · 12 ms" ("Full SQL · 4 records · 12 ms" for a full-SQL
+// read), then what changed ("2 added, 1 removed",
 // "changed people.xml", "Undo available"), what failed ("statement 2
 // failed: Error: ...") and how many notes the run left ("1 note").
 QString RunStatus(const RunFacts& facts);

@@ -49,8 +49,10 @@ class RunHistoryTest : public QObject {
     window.Memo()->SetText("DELETE FROM people\r\nSELECT * FROM people");
     window.Memo()->selectAll();
     window.form->RunSelection();
+    window.Memo()->SetText("SELECT count(*) FROM people");
+    window.form->RunFullSql();
     const std::vector<RunRecord> runs = ReadRuns(window.exe.RunHistory());
-    QCOMPARE(runs.size(), size_t(3));
+    QCOMPARE(runs.size(), size_t(4));
     QCOMPARE(runs[0].text, std::string("SELECT name FROM people WHERE age > 20"));
     QCOMPARE(runs[0].folder, window.exe.Db());
     QCOMPARE(runs[0].source, std::string("window"));
@@ -58,6 +60,10 @@ class RunHistoryTest : public QObject {
     QCOMPARE(runs[0].records, int64_t(1));
     QCOMPARE(runs[1].outcome, std::string("Error: Unknown word in SQL expression"));
     QCOMPARE(runs[2].text, std::string("DELETE FROM people\r\nSELECT * FROM people"));
+    // A full-SQL read says so.
+    QCOMPARE(runs[3].source, std::string("window full SQL"));
+    QCOMPARE(runs[3].records, int64_t(1));
+    QCOMPARE(runs[3].outcome, std::string("ok"));
   }
 
   void TheListPutsAPastScriptIntoANewTab() {
