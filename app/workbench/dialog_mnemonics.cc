@@ -59,7 +59,8 @@ QStringList WithMnemonics(const QStringList& captions) {
   return result;
 }
 
-DialogMnemonics::DialogMnemonics(QWidget* window) : QObject(window), window_(window) {
+DialogMnemonics::DialogMnemonics(QWidget* window, QObject* parent)
+    : QObject(parent), window_(window) {
   qApp->installEventFilter(this);
 }
 

@@ -16,10 +16,10 @@ namespace qv::app {
 QStringList WithMnemonics(const QStringList& captions);
 
 // Watches the application for dialogs shown over `window` and gives their
-// buttons mnemonics; a child of `window`.
+// buttons mnemonics, as long as it lives.
 class DialogMnemonics : public QObject {
  public:
-  explicit DialogMnemonics(QWidget* window);
+  DialogMnemonics(QWidget* window, QObject* parent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

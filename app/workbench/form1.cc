@@ -43,6 +43,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+  // The tools follow the parts' signals: they go before the parts do.
+  delete ToolsOf(*this);
   // The grid lets go of the dataset before the dataset goes.
   DBGrid1->SetDataSource(nullptr);
   Quorvane1->Close();

@@ -58,7 +58,7 @@ WorkbenchTools* ToolsOf(const TForm1& form) {
 
 WorkbenchTools::WorkbenchTools(TForm1* form) : QObject(form), form_(form) {
   setObjectName("WorkbenchTools");
-  new DialogMnemonics(form);
+  new DialogMnemonics(form, this);
   BindKeys();
 
   // Ctrl+Tab and Ctrl+Shift+Tab leave the grid, whose Tab goes from cell

@@ -5,7 +5,7 @@
 // the recent folders on the Browse button's menu; the mark on a tab whose
 // text differs from its query file; and mnemonics on the buttons of the
 // window's dialogs. It is a child of the window, made once the window's
-// parts are; tests reach it with ToolsOf.
+// parts are and deleted before they go; tests reach it with ToolsOf.
 #pragma once
 
 #include <QHash>

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,14 +99,9 @@ TEST(RunHistoryTest, TheFileKeepsWithinItsBoundWithTheNewestRuns) {
   ExpectSame(ReadRuns(file).back(), Sample(199));
 }
 
-TEST(RunHistoryTest, ProgramsAppendingAtOnceLoseNoRun) {
-  testing::TempFolder folder;
-  const std::string file = folder.Path() + "runs";
-  // Four programs, each appending 100 runs, with trims on the way: every
-  // line is whole and each program's last run is there.
-  const size_t bound = 64 * 1024;
-  // Each program opens the file for itself, so the lock is taken between
-  // them as between processes.
+// Four programs, each appending 100 runs at once. Each opens the file for
+// itself, so the lock is taken between them as between processes.
+void AppendAtOnce(const std::string& file, size_t bound) {
   std::vector<std::thread> programs;
   std::atomic<int> failed = 0;
   for (int c = 0; c < 4; ++c) {
@@ -119,16 +115,33 @@ TEST(RunHistoryTest, ProgramsAppendingAtOnceLoseNoRun) {
   }
   for (std::thread& program : programs) program.join();
   EXPECT_EQ(failed, 0);
-  const std::string bytes = folder.Read("runs");
-  const std::vector<RunRecord> runs = ReadRuns(file);
+}
+
+TEST(RunHistoryTest, ProgramsAppendingAtOnceLoseNoRun) {
+  testing::TempFolder folder;
+  // Within the bound: every run is there once, every line whole.
+  AppendAtOnce(folder.Path() + "runs", kRunHistoryBytes);
+  std::string bytes = folder.Read("runs");
+  std::vector<RunRecord> runs = ReadRuns(folder.Path() + "runs");
+  ASSERT_EQ(runs.size(), size_t(400));
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 400);
+  std::set<int64_t> times;
+  for (const RunRecord& run : runs) times.insert(run.time);
+  EXPECT_EQ(times.size(), size_t(400));
+
+  // Past a small bound, with trims on the way: the file keeps within it,
+  // every line is a whole run and no scratch file is left.
+  testing::TempFolder small;
+  const size_t bound = 16 * 1024;
+  AppendAtOnce(small.Path() + "runs", bound);
+  bytes = small.Read("runs");
+  runs = ReadRuns(small.Path() + "runs");
+  EXPECT_LE(bytes.size(), bound);
+  EXPECT_FALSE(runs.empty());
   EXPECT_EQ(size_t(std::count(bytes.begin(), bytes.end(), '\n')), runs.size());
-  // Each program's last run is kept (the newest runs survive every trim).
-  for (int c = 0; c < 4; ++c) {
-    bool found = false;
-    for (const RunRecord& run : runs)
-      found = found || run.time == Sample(c * 1000 + 99).time;
-    EXPECT_TRUE(found) << c;
-  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(RunHistoryTest, NothingIsWrittenThroughALinkOrIntoAFifo) {
