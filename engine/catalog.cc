@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "engine/merge_markers.h"
 #include "engine/table_files.h"
 #include "engine/table_layout.h"
+#include "platform/cancel.h"
+#include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -34,6 +37,7 @@ TableScan::TableScan(const std::string& path) : source_(path) {
   while (source_.ReadLine(line)) {
     const TStrGrid::LineKinds kinds = TStrGrid::ClassifyLine(line);
     if (kinds.header) {
+      has_header_ = true;
       if (grid_.ParseHeaderLine(std::string(line)))
         last_id_ = static_cast<int32_t>(int64_t{grid_.NextId} - 1);
       return;
@@ -66,16 +70,19 @@ bool TableScan::Next() {
           PeekPlainBlock(source_, bytes, kRecordLineEnded.size(), grid_.ColCount, views_);
       long_ = bytes.size() != had;
       if (length) {
-        source_.SkipBytes(kRecordLineEnded.size() + length);
+        raw_ = bytes.substr(0, kRecordLineEnded.size() + length);
+        source_.SkipBytes(raw_.size());
         return true;
       }
     }
     for (;;) {
       if (!source_.ReadLine(line)) return false;
       if (TStrGrid::ClassifyLine(line).record) break;
+      if (IsMergeMarkerLine(line)) markers_ = true;
     }
   }
   long_ = true;
+  raw_ = {};
   grid_.ReadRecordBlock(source_, line, values_, nullptr);
   views_.resize(static_cast<size_t>(values_.Count()));
   for (int i = 0; i < values_.Count(); ++i)
@@ -120,6 +127,7 @@ TableInfo DescribeTable(const std::string& folder, const std::string& file,
     int64_t count = 0;
     while (scan.Next()) ++count;
     info.records = count;
+    info.markers = scan.HoldsMarkers();
   }
   return info;
 }
@@ -128,6 +136,60 @@ std::vector<TableInfo> DescribeTables(const std::string& folder, bool count_reco
   std::vector<TableInfo> tables;
   for (const std::string& file : TableFiles(folder))
     tables.push_back(DescribeTable(folder, file, count_records));
+  return tables;
+}
+
+std::vector<TableInfo> ListTables(const std::string& folder, bool count_records) {
+  std::vector<TableInfo> tables;
+  for (const std::string& file : TableFiles(folder)) {
+    try {
+      tables.push_back(DescribeTable(folder, file, count_records));
+    } catch (const CancelledError&) {
+      throw;
+    } catch (const std::exception& e) {
+      TableInfo info;
+      info.file = file;
+      info.name = ListedTableName(file);
+      info.fault = e.what();
+      tables.push_back(std::move(info));
+    }
+  }
+  return tables;
+}
+
+std::vector<TableInfo> CatalogCache::Describe(const std::string& folder) {
+  if (folder != folder_) {
+    counted_.clear();
+    folder_ = folder;
+  }
+  std::vector<TableInfo> tables = ListTables(folder, false);
+  std::map<std::string, Counted> counted;
+  for (TableInfo& table : tables) {
+    if (!table.fault.empty()) continue;
+    // Taken before the count, so that a change made while it reads is
+    // counted again next time. A link is followed to the table it names.
+    std::optional<FileIdentity> identity = FileIdentity{};
+    if (KindOf(folder + table.file, nullptr, &*identity) != FileKind::kRegular)
+      identity.reset();
+    const auto known = counted_.find(table.file);
+    if (identity && known != counted_.end() && known->second.identity == *identity) {
+      table.records = known->second.records;
+      table.markers = known->second.markers;
+    } else {
+      try {
+        const TableInfo counted_now = DescribeTable(folder, table.file, true);
+        table.records = counted_now.records;
+        table.markers = counted_now.markers;
+      } catch (const CancelledError&) {
+        throw;
+      } catch (const std::exception& e) {
+        table.fault = e.what();
+        continue;
+      }
+    }
+    if (identity) counted[table.file] = Counted{*identity, *table.records, table.markers};
+  }
+  counted_ = std::move(counted);
   return tables;
 }
 

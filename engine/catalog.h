@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/str_grid.h"
+#include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "platform/text_file.h"
 
@@ -45,6 +47,15 @@ class TableScan {
   // Whether that record's block was longer than a few KiB: only such a
   // record can hold a long value.
   bool Long() const { return long_; }
+  // The bytes of that record's block, line ends included, when it was in
+  // the written layout (so that they are what writing its values gives);
+  // empty otherwise. Valid as Values() is.
+  std::string_view Raw() const { return raw_; }
+  // Whether a header line was found (a file without one has no fields).
+  bool HasHeader() const { return has_header_; }
+  // Whether a line passed over so far was a merge's conflict marker
+  // (engine/merge_markers.h).
+  bool HoldsMarkers() const { return markers_; }
 
  private:
   TextReader source_;
@@ -54,6 +65,9 @@ class TableScan {
   std::string_view pending_;  // a record line met before the header ended the search
   bool has_pending_ = false;
   bool long_ = false;
+  std::string_view raw_;
+  bool has_header_ = false;
+  bool markers_ = false;
   std::optional<int32_t> last_id_;
 };
 
@@ -80,6 +94,10 @@ struct TableInfo {
   // The records a TableScan of the whole table gives, the same ones an
   // export writes; only when asked for, since it reads the whole file.
   std::optional<int64_t> records;
+  // Why the table could not be read (ListTables only); empty when it was.
+  std::string fault;
+  // Whether the records read hold a merge's conflict markers.
+  bool markers = false;
 };
 
 // Reads table file `file` of `folder`: its header, and with
@@ -89,5 +107,28 @@ TableInfo DescribeTable(const std::string& folder, const std::string& file,
 
 // Every table of the folder, in the order of TableFiles.
 std::vector<TableInfo> DescribeTables(const std::string& folder, bool count_records);
+
+// The same, but a table that cannot be read is listed all the same, with
+// its name and the reason in `fault`; only a folder that cannot be listed
+// raises (InOutError). A stop request (CancelledError) is passed on.
+std::vector<TableInfo> ListTables(const std::string& folder, bool count_records);
+
+// ListTables with record counts for a view that is refreshed often: a
+// table is read whole again only when its file is no longer the one last
+// counted (another file, size or time of change); the others are counted
+// from memory and only their header read.
+class CatalogCache {
+ public:
+  std::vector<TableInfo> Describe(const std::string& folder);
+
+ private:
+  struct Counted {
+    FileIdentity identity;
+    int64_t records = 0;
+    bool markers = false;
+  };
+  std::string folder_;
+  std::map<std::string, Counted> counted_;  // by file name
+};
 
 }  // namespace qv

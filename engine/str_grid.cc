@@ -7,6 +7,7 @@
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/table_files.h"
+#include "engine/table_position.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -129,29 +130,24 @@ void TStrGrid::RunStatement() {
   if (word == "DROP") {
     Parser.Use(1);
     Parser.Use(2);
-    TableFile = TableFileName(TableNameToken(Parser, 2, GivenTable));
+    TableFile =
+        TableFileName(TableNameToken(Parser, TableNamePosition(Parser), GivenTable));
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
     ExecDrop();
   } else if (word == "SELECT") {
-    Parser.JoinCommaLists();
-    Parser.StripParens();
+    ReshapeForRun(Parser);
     Parser.Use(0);
-    // Without FROM the search yields -1 and the token after it is token 0.
-    int from = -1;
-    for (int i = 0; i < Parser.Count(); ++i)
-      if (Parser.Get(i) == "FROM") {
-        from = i;
-        break;
-      }
-    Parser.Use(from);
-    Parser.Use(from + 1);
-    TableFile =
-        FindTableFile(TableFileName(TableNameToken(Parser, from + 1, GivenTable)));
+    // FROM and the table after it; without FROM, token 0.
+    const int table = TableNamePosition(Parser);
+    Parser.Use(table - 1);
+    Parser.Use(table);
+    TableFile = FindTableFile(TableFileName(TableNameToken(Parser, table, GivenTable)));
     ExecSelect();
   } else if (word == "INSERT") {
     ReshapeInsert();
-    const std::string name = TableFileName(TableNameToken(Parser, 2, GivenTable));
+    const std::string name =
+        TableFileName(TableNameToken(Parser, TableNamePosition(Parser), GivenTable));
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
@@ -159,7 +155,8 @@ void TStrGrid::RunStatement() {
   } else if (word == "DELETE") {
     Parser.Use(1);
     Parser.Use(2);
-    const std::string name = TableFileName(TableNameToken(Parser, 2, GivenTable));
+    const std::string name =
+        TableFileName(TableNameToken(Parser, TableNamePosition(Parser), GivenTable));
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
@@ -167,14 +164,16 @@ void TStrGrid::RunStatement() {
   } else if (word == "UPDATE") {
     // UPDATE, the table, SET, the field, "=", the value.
     for (int k = 1; k <= 5; ++k) Parser.Use(k);
-    const std::string name = TableFileName(TableNameToken(Parser, 1, GivenTable));
+    const std::string name =
+        TableFileName(TableNameToken(Parser, TableNamePosition(Parser), GivenTable));
     if (!LockFolder()) return;
     TableFile = FindTableFile(name);
     RemoveLeftScratchFiles();
     ExecUpdate();
   } else if (word == "CREATE") {
     Parser.UseAll();  // the column definitions are read whole
-    TableFile = TableFileName(TableNameToken(Parser, 2, GivenTable));
+    TableFile =
+        TableFileName(TableNameToken(Parser, TableNamePosition(Parser), GivenTable));
     if (!LockFolder()) return;
     RemoveLeftScratchFiles();
     ExecCreate();
@@ -187,8 +186,7 @@ void TStrGrid::RunStatement() {
 }
 
 void TStrGrid::ReshapeInsert() {
-  Parser.JoinCommaLists();
-  Parser.StripParens();
+  ReshapeForRun(Parser);
   // INSERT, INTO, the table.
   for (int k = 0; k <= 2; ++k) Parser.Use(k);
 }

@@ -30,6 +30,11 @@ std::string FileBehind(const std::string& path) {
 }  // namespace
 
 void ReplaceFile(const std::string& path, const std::function<void(TextWriter&)>& write) {
+  ReplaceFile(path, write, {});
+}
+
+void ReplaceFile(const std::string& path, const std::function<void(TextWriter&)>& write,
+                 const std::function<void(int fd)>& mend) {
   const std::string target = FileBehind(path);
   const size_t slash = target.rfind('/');
   const std::string folder =
@@ -54,8 +59,15 @@ void ReplaceFile(const std::string& path, const std::function<void(TextWriter&)>
     {
       TextWriter writer(scratch.Descriptor(), scratch.Path());
       write(writer);
-      writer.Sync();
-      writer.Close();
+      if (mend) {
+        writer.Close();
+        mend(scratch.Descriptor());
+        if (fault::Sync(scratch.Descriptor()) != 0)
+          throw InOutError(std::string("cannot put it on disk: ") + std::strerror(errno));
+      } else {
+        writer.Sync();
+        writer.Close();
+      }
     }
     if (mode) scratch.SetMode(*mode);
     errno = 0;

@@ -17,5 +17,11 @@ namespace qv {
 // failure, `write`'s own included, raises InOutError naming `path` (and
 // why), leaves the old file as it was and removes the scratch file.
 void ReplaceFile(const std::string& path, const std::function<void(TextWriter&)>& write);
+// The same with `mend` called once everything is written, before the file
+// is put on disk, with the descriptor of the new file: to write again a few
+// bytes it could not know when it wrote them (with pwrite). Raising fails
+// the replacement as `write` raising does.
+void ReplaceFile(const std::string& path, const std::function<void(TextWriter&)>& write,
+                 const std::function<void(int fd)>& mend);
 
 }  // namespace qv

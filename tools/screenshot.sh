@@ -3,6 +3,7 @@
 #   docs/screenshot.png       the window's screenshot test on the offscreen
 #                             platform: the window on the sample database,
 #                             Run pressed on the first tab;
+#   docs/schema-pane.png      the same with the schema pane open;
 #   docs/screenshot-dark.png  the real program with --dark on a virtual X
 #                             display, by the Xvfb check
 #                             (tests/workbench/xvfb_window.sh), started from a
@@ -18,8 +19,9 @@ cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target workbench_screenshot_test quorvane-workbench -j "$(nproc)"
 mkdir -p "$root/docs"
 QT_QPA_PLATFORM=offscreen QUORVANE_SCREENSHOT="$root/docs/screenshot.png" \
+  QUORVANE_SCHEMA_SCREENSHOT="$root/docs/schema-pane.png" \
   "$build/tests/workbench/workbench_screenshot_test"
-echo "wrote $root/docs/screenshot.png"
+echo "wrote $root/docs/screenshot.png and $root/docs/schema-pane.png"
 
 home="$(mktemp -d /tmp/quorvane-XXXXXX)"
 trap 'rm -rf "$home"' EXIT

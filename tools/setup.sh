@@ -34,7 +34,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
 
-packages=(build-essential cmake libgtest-dev libbenchmark-dev libedit-dev libsqlite3-dev pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+packages=(build-essential cmake git libgtest-dev libbenchmark-dev libedit-dev libsqlite3-dev pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   xvfb x11-utils x11-apps imagemagick fonts-dejavu-core clang libclang-rt-14-dev clang-format)
 # The package check: cpack's dependency finder, the desktop entry checker, lintian.
 packages+=(dpkg-dev file desktop-file-utils lintian)

@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 #include <histedit.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace qv::app {
 namespace {
@@ -29,7 +32,7 @@ void MakeFolders(const std::string& path) {
 class LineEditor : public LineSource {
  public:
   LineEditor(std::FILE* in, std::FILE* out, const std::string& history_file)
-      : history_file_(history_file) {
+      : history_file_(history_file), out_(out), in_fd_(::fileno(in)) {
     editor_ = el_init("quorvane", in, out, out);
     history_ = history_init();
     HistEvent event;
@@ -43,6 +46,12 @@ class LineEditor : public LineSource {
     el_set(editor_, EL_SIGNAL, 1);
     el_set(editor_, EL_CLIENTDATA, this);
     el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
+    el_set(editor_, EL_GETCFN, &LineEditor::ReadChar);
+    // Through the wide form, which keeps the two names as given: the narrow
+    // one makes copies of them that the editor never frees.
+    el_wset(editor_, EL_ADDFN, L"quorvane-complete",
+            L"Complete a keyword, table or field name", &LineEditor::CompleteKey);
+    el_set(editor_, EL_BIND, "^I", "quorvane-complete", nullptr);
     // The user's own key bindings (~/.editrc), as other programs honour them.
     el_source(editor_, nullptr);
   }
@@ -61,7 +70,20 @@ class LineEditor : public LineSource {
     ClearCancel();
     {
       const InterruptHandler waiting(/*restart=*/false);
+      // Ctrl+C is held back while the editor works and let through only
+      // while it waits for a key (ReadChar), so that it always ends the
+      // wait: one that came between two reads would otherwise be noted and
+      // then go unanswered until the next key.
+      sigset_t interrupt, before;
+      sigemptyset(&interrupt);
+      sigaddset(&interrupt, SIGINT);
+      ::sigprocmask(SIG_BLOCK, &interrupt, &before);
+      waiting_mask_ = before;
+      sigdelset(&waiting_mask_, SIGINT);
       line = el_gets(editor_, &count);
+      const int read_errno = errno;
+      ::sigprocmask(SIG_SETMASK, &before, nullptr);
+      errno = read_errno;
     }
     if (!line) {
       // Ctrl+C at the prompt makes el_gets fail with EINTR; during a
@@ -114,6 +136,99 @@ class LineEditor : public LineSource {
   }
 
  private:
+  void SetCompleter(Completer completer) override { completer_ = std::move(completer); }
+
+  static unsigned char CompleteKey(EditLine* editor, int) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return static_cast<LineEditor*>(data)->Complete(editor);
+  }
+
+  unsigned char Complete(EditLine* editor) {
+    if (!completer_) return CC_ERROR;
+    const LineInfo* info = el_line(editor);
+    const std::string line(info->buffer,
+                           static_cast<size_t>(info->lastchar - info->buffer));
+    const size_t cursor = static_cast<size_t>(info->cursor - info->buffer);
+    const Completions found = completer_(line, cursor);
+    if (found.words.empty() || found.begin > cursor) return CC_ERROR;
+    const std::string typed = line.substr(found.begin, cursor - found.begin);
+    // What every word begins with, a-z case ignored, as the first spells it.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    size_t common = found.words[0].size();
+    for (const std::string& word : found.words) {
+      size_t k = 0;
+      while (k < common && k < word.size() && upper(word[k]) == upper(found.words[0][k]))
+        ++k;
+      common = k;
+    }
+    std::string put;
+    if (found.words.size() == 1)
+      put = found.words[0] + " ";
+    else if (common > typed.size())
+      put = found.words[0].substr(0, common);
+    if (put.empty()) {
+      std::string list = "\n";
+      for (const std::string& word : found.words) list += word + "  ";
+      list.back() = '\n';
+      std::fputs(list.c_str(), out_);
+      return CC_REDISPLAY;
+    }
+    // The editor counts characters, not bytes.
+    el_deletestr(editor, Characters(typed));
+    if (el_insertstr(editor, put.c_str()) != 0) return CC_ERROR;
+    return CC_REFRESH;
+  }
+
+  static int Characters(const std::string& text) {
+    std::mbstate_t state{};
+    int count = 0;
+    for (size_t at = 0; at < text.size(); ++count) {
+      const size_t length = std::mbrlen(text.data() + at, text.size() - at, &state);
+      at += length == 0 || length > text.size() - at ? 1 : length;
+    }
+    return count;
+  }
+
+  // The editor's read of one character: waits for the terminal with
+  // Ctrl+C let through, and ends the read as interrupted when a Ctrl+C has
+  // come, before or during the wait. Bytes become characters as the
+  // locale reads them; a byte that is none is taken as it is.
+  static int ReadChar(EditLine* editor, wchar_t* out) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    auto* self = static_cast<LineEditor*>(data);
+    std::mbstate_t state{};
+    for (;;) {
+      if (CancelRequested()) {
+        errno = EINTR;
+        return -1;
+      }
+      pollfd ready = {self->in_fd_, POLLIN, 0};
+      if (::ppoll(&ready, 1, nullptr, &self->waiting_mask_) < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      char byte;
+      const ssize_t got = ::read(self->in_fd_, &byte, 1);
+      if (got == 0) return 0;
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return -1;
+      }
+      wchar_t character;
+      const size_t length = std::mbrtowc(&character, &byte, 1, &state);
+      if (length == static_cast<size_t>(-2)) continue;
+      if (length == static_cast<size_t>(-1)) {
+        character = static_cast<unsigned char>(byte);
+      } else if (length == 0) {
+        character = 0;
+      }
+      *out = character;
+      return 1;
+    }
+  }
+
   static const char* Prompt(EditLine* editor) {
     void* data = nullptr;
     el_get(editor, EL_CLIENTDATA, &data);
@@ -121,6 +236,10 @@ class LineEditor : public LineSource {
   }
 
   std::string history_file_;
+  std::FILE* out_;
+  int in_fd_;
+  sigset_t waiting_mask_{};
+  Completer completer_;
   std::string prompt_;
   EditLine* editor_ = nullptr;
   History* history_ = nullptr;

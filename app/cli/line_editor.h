@@ -2,10 +2,13 @@
 // terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/common/run_history.h"
 
@@ -24,12 +27,27 @@ class LineSource {
   // Keeps a run the shell made in the run history; a source without one
   // keeps nothing.
   virtual void KeepRun(const RunRecord&) {}
+
+  // What Tab offers for the line being typed and the byte offset of the
+  // cursor in it: the words that may stand in place of the line's bytes
+  // [begin, cursor).
+  struct Completions {
+    std::size_t begin = 0;
+    std::vector<std::string> words;
+  };
+  using Completer =
+      std::function<Completions(const std::string& line, std::size_t cursor)>;
+  // Tab completes with `completer` from now on; a source that cannot
+  // complete ignores it.
+  virtual void SetCompleter(Completer completer) { (void)completer; }
 };
 
 // Line editing and history on the terminal `in`, with the prompt and the
-// echo on `out`. History is kept in `history_file` (its folder is made
-// when missing), and the runs in the run history "runs" beside it; empty
-// keeps neither.
+// echo on `out`. Tab completes: one word that fits is put in whole, with a
+// blank after it; several put in what they have in common, or, when that
+// adds nothing, are listed below the line. History is kept in `history_file` (its folder
+// is made when missing), and the runs in the run history "runs" beside it; empty keeps
+// neither.
 std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
                                            const std::string& history_file);
 

@@ -14,6 +14,8 @@ const char* const kHelp =
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]\n"
+    "       quorvane --merge BASE OURS THEIRS [--path NAME] | --diff OLD NEW\n"
+    "                | --export-file PATH | --git-setup [FOLDER]\n"
     "\n"
     "Runs an SQL script against a database folder and prints the records of its\n"
     "result. With no script and a terminal on standard input, starts an\n"
@@ -38,6 +40,18 @@ const char* const kHelp =
     "  --types LIST       with --import, the field types of a new table, comma\n"
     "                     separated (autoinc, integer, float, string, datetime)\n"
     "  --export NAME      print every record of the table NAME\n"
+    "  --merge BASE OURS THEIRS\n"
+    "                     merge two versions of a table file record by record\n"
+    "                     into OURS (a merge driver for git: %O %A %B); exit 1\n"
+    "                     when conflicts are left marked in it\n"
+    "  --path NAME        with --merge, the table's name in messages (git's %P)\n"
+    "  --diff OLD NEW     the records and fields that differ between two table\n"
+    "                     files; exit 1 when they differ (with git's seven\n"
+    "                     arguments, a diff driver that exits 0)\n"
+    "  --export-file PATH print every record of the table file PATH\n"
+    "  --git-setup [FOLDER]\n"
+    "                     set up the git work tree holding FOLDER (default: --db,\n"
+    "                     else the current folder) to merge and diff its tables\n"
     "  --wait SECONDS     how long the run's changes wait, in all, while another\n"
     "                     program changes the folder (default: 10); then a change\n"
     "                     fails\n"
@@ -53,7 +67,8 @@ const char* const kHelp =
     "as the last line on standard error; 2 for a usage error, a script file that\n"
     "cannot be read, a database folder that cannot be opened, or a result that\n"
     "cannot be opened (such as one with repeated column names); 130 when Ctrl+C\n"
-    "stopped the run.\n";
+    "stopped the run. --merge exits 1 when conflicts are left, --diff when the\n"
+    "tables differ, and both 2 when a file cannot be read or is no table.\n";
 
 namespace {
 
@@ -135,12 +150,21 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
     if (source == ScriptSource::kText) options.script_text = value;
   };
 
+  // Arguments that are no options: the script file, or a table tool's
+  // files, told apart once every option is known.
+  std::vector<std::string> operands;
+  auto set_tool = [&](TableTool tool, const std::string& name) {
+    if (options.tool != TableTool::kNone && options.tool != tool)
+      throw UsageError(name + " goes with no other command");
+    if (options.tool == tool) throw UsageError(name + " given twice");
+    options.tool = tool;
+  };
+
   ArgReader reader(args);
   while (!reader.Done()) {
     const std::string arg = reader.Take();
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (arg.empty()) throw UsageError("empty script file name");
-      set_script(arg == "-" ? ScriptSource::kStdin : ScriptSource::kFile, arg);
+      operands.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -205,6 +229,17 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
       if (!options.export_table.empty()) throw UsageError("--export given twice");
       options.export_table = reader.Value(name, inline_value);
       if (options.export_table.empty()) throw UsageError("--export needs a table name");
+    } else if (name == "--merge" || name == "--diff" || name == "--export-file" ||
+               name == "--git-setup") {
+      no_value();
+      set_tool(name == "--merge"         ? TableTool::kMerge
+               : name == "--diff"        ? TableTool::kDiff
+               : name == "--export-file" ? TableTool::kExportFile
+                                         : TableTool::kGitSetup,
+               name);
+    } else if (name == "--path") {
+      if (!options.tool_path.empty()) throw UsageError("--path given twice");
+      options.tool_path = reader.Value(name, inline_value);
     } else if (name == "-h" || name == "--help") {
       no_value();
       options.help = true;
@@ -215,6 +250,36 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
       throw UsageError("unknown option " + name);
     }
   }
+  if (options.tool != TableTool::kNone) {
+    if (have_script || !options.import_file.empty() || !options.export_table.empty() ||
+        options.full)
+      throw UsageError(
+          "a table file command takes no script, --import, --export or --full");
+    for (const std::string& file : operands)
+      if (file.empty()) throw UsageError("empty file name");
+    const size_t n = operands.size();
+    switch (options.tool) {
+      case TableTool::kMerge:
+        if (n != 3) throw UsageError("--merge needs three files: BASE OURS THEIRS");
+        break;
+      case TableTool::kDiff:
+        if (n != 2 && n != 7) throw UsageError("--diff needs two files: OLD NEW");
+        break;
+      case TableTool::kExportFile:
+        if (n != 1) throw UsageError("--export-file needs one table file");
+        break;
+      default:
+        if (n > 1) throw UsageError("--git-setup takes at most one folder");
+    }
+    options.tool_files = operands;
+  } else {
+    if (!options.tool_path.empty()) throw UsageError("--path goes with --merge");
+    for (const std::string& arg : operands) {
+      if (arg.empty()) throw UsageError("empty script file name");
+      set_script(arg == "-" ? ScriptSource::kStdin : ScriptSource::kFile, arg);
+    }
+  }
+  options.database_given = have_db;
   const bool importing = !options.import_file.empty();
   const bool exporting = !options.export_table.empty();
   if (importing && options.import_table.empty())
@@ -230,7 +295,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
     throw UsageError(importing ? "--import takes no script" : "--export takes no script");
   // --help and --version need no folder, and asking for the programs'
   // own folder may create and seed it.
-  if (!have_db && !options.help && !options.version)
+  if (!have_db && !options.help && !options.version && options.tool == TableTool::kNone)
     options.database = exe_folder() + "data/testdb/";
   return options;
 }

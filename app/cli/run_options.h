@@ -23,6 +23,10 @@ inline constexpr size_t kDefaultMaxInputMiB = 64;
 
 enum class OutputFormat { kTable, kCsv, kJson };
 
+// --merge BASE OURS THEIRS, --diff OLD NEW (or the seven arguments of a
+// diff driver), --export-file PATH and --git-setup [FOLDER].
+enum class TableTool { kNone, kMerge, kDiff, kExportFile, kGitSetup };
+
 enum class ScriptSource {
   kStdin,  // no script argument, or SCRIPT_FILE "-"
   kFile,   // SCRIPT_FILE
@@ -57,6 +61,12 @@ struct RunOptions {
   size_t max_input = kDefaultMaxInputMiB << 20;
   bool help = false;
   bool version = false;
+  // The commands on table files and version control (app/cli/table_tools.h):
+  // which one, the files it was given, and --path NAME for its messages.
+  TableTool tool = TableTool::kNone;
+  std::vector<std::string> tool_files;
+  std::string tool_path;
+  bool database_given = false;  // --db was given
 };
 
 inline constexpr const char* kUsage =
@@ -64,7 +74,9 @@ inline constexpr const char* kUsage =
     "                [--wait SECONDS] [--max-input MIB] [--full]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
-    "                 | --export NAME]";
+    "                 | --export NAME]\n"
+    "       quorvane --merge BASE OURS THEIRS [--path NAME] | --diff OLD NEW\n"
+    "                | --export-file PATH | --git-setup [FOLDER]";
 
 // The --help text, the usage line first.
 extern const char* const kHelp;

@@ -16,6 +16,7 @@
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
 #include "app/cli/table_export.h"
+#include "app/cli/table_tools.h"
 #include "app/cli/terminal_text.h"
 #include "app/version.h"
 #include "platform/cancel.h"
@@ -65,6 +66,7 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   }
 
   const TerminalText text{!options.raw && LocaleIsUtf8()};
+  if (options.tool != TableTool::kNone) return RunTableTool(options, text, out, err);
   const bool importing = !options.import_file.empty();
   const bool exporting = !options.export_table.empty();
   const bool shell =

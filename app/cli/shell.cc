@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/cli/csv_import.h"
+#include "app/cli/git_setup.h"
 #include "app/cli/record_printer.h"
 #include "app/cli/script_input.h"
+#include "app/cli/shell_completion.h"
 #include "app/cli/shell_runs.h"
 #include "app/cli/table_export.h"
 #include "engine/catalog.h"
@@ -37,6 +39,7 @@ constexpr const char* kShellHelp =
     ".log                  the log, newest line first\n"
     ".import CSV_FILE NAME add the records of a CSV file to table NAME\n"
     ".export NAME [FILE]   every record of table NAME, to FILE or the screen\n"
+    ".git-setup            set up the git work tree holding the folder for its tables\n"
     ".help                 this text\n"
     ".quit                 leave (so does Ctrl+D)\n"
     "Ctrl+C stops a run; a change being made leaves its table as it was.\n";
@@ -70,6 +73,8 @@ class Shell {
   int Run() {
     for (;;) {
       std::string entry;
+      // Tab completes from the entry typed so far and the line.
+      lines_.SetCompleter(ShellCompleter(s_, entry));
       bool first = true;
       for (;;) {
         bool interrupted = false;
@@ -174,6 +179,9 @@ class Shell {
     } else if (name == ".import") {
       if (args != 2) return usage(".import CSV_FILE NAME");
       ImportCsv(s_, words[1], Engine(words[2]), "");
+    } else if (name == ".git-setup") {
+      if (args != 0) return usage(".git-setup");
+      GitSetup(s_.database, RunningProgram(), Out(), Err());
     } else if (name == ".export") {
       if (args != 1 && args != 2) return usage(".export NAME [FILE]");
       Export(Engine(words[1]), args == 2 ? words[2] : "");
@@ -209,7 +217,8 @@ class Shell {
     try {
       ClearCancel();
       for (const TableInfo& table : DescribeTables(s_.database, true))
-        rows.push_back({table.name, std::to_string(*table.records)});
+        rows.push_back({table.name, std::to_string(*table.records) +
+                                        (table.markers ? " (merge conflicts)" : "")});
     } catch (const CancelledError&) {
       ClearCancel();
       Err() << kProgram << "interrupted\n";

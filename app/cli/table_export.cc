@@ -242,4 +242,8 @@ int ExportTableToStandardOutput(Session& session, const std::string& name,
   return ExportTable(session, name, out);
 }
 
+int ExportTableFile(Session& session, const std::string& file, std::ostream& out) {
+  return ExportFound(session, file, file, out);
+}
+
 }  // namespace qv::app

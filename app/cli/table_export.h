@@ -29,4 +29,8 @@ int ExportTableToFile(Session& session, const std::string& name, const std::stri
 int ExportTableToStandardOutput(Session& session, const std::string& name,
                                 std::ostream& out);
 
+// The same for the table file `file` of the session's folder itself, found
+// by no table name (--export-file, which sets the folder to the file's).
+int ExportTableFile(Session& session, const std::string& file, std::ostream& out);
+
 }  // namespace qv::app

@@ -93,6 +93,7 @@ void TForm1::UndoLastChange() {
   const std::string table = Quorvane1->UndoTable();
   const std::string refused = Quorvane1->Undo();
   Button5->setEnabled(Quorvane1->UpdateUndo());
+  RefreshSchema();
   // Undo refuses while another program holds the folder, or once the table
   // or its backup is no longer what this window's change left.
   ShowStatus(UndoStatus(refused.empty() ? table : "", Button5->isEnabled()));

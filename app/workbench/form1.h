@@ -7,8 +7,10 @@
 // Around those parts: a status line below the log pane (the window is
 // that much taller, so every part keeps its size and place above it), a
 // highlighter in every query memo, Run selection, copy and CSV export of
-// the result, a prompt when closing would lose typed SQL, and a warning
-// before Save tabs or Run would lose characters an 8-bit text cannot hold.
+// the result, a prompt when closing would lose typed SQL, a warning
+// before Save tabs or Run would lose characters an 8-bit text cannot hold,
+// a schema pane at the left (the window widens for it), completion in the
+// query memos, and a form that edits one record of a result.
 //
 // The handlers are public so that tests can press the buttons the way the
 // user does; an error a handler raises goes to the application's error
@@ -25,6 +27,7 @@
 #include "platform/qt/db_grid.h"
 #include "platform/qt/memo.h"
 
+class QBoxLayout;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -37,6 +40,7 @@ class QTabWidget;
 namespace qv::app {
 
 class TPanel;
+class SchemaTree;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -98,6 +102,22 @@ class TForm1 : public QWidget {
   // True when a tab's text differs from its query file, or it has none.
   bool HasUnsavedTabs() const;
 
+  // The schema pane at the left of the described parts: hidden at start,
+  // shown and hidden by F4 or the folder box's context menu. Showing it
+  // widens the window by its width, so the described parts keep their
+  // sizes. It lists the folder in the folder box, anew after each run and
+  // when the folder changes.
+  SchemaTree* SchemaPane = nullptr;
+  static constexpr int kSchemaPaneWidth = 180;
+  void ToggleSchemaPane();
+  void RefreshSchema();
+  // The folder box's context menu: its standard entries and the pane's.
+  std::unique_ptr<QMenu> FolderMenu();
+  // Whether row `row` of the grid is a record that "Edit record…" can
+  // change, and the form that changes it.
+  bool CanEditRecord(int row) const;
+  void EditRecord(int row);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -122,6 +142,15 @@ class TForm1 : public QWidget {
   // The shortcut of RunFullSql, and its entry in a query memo's menu.
   void BindFullSqlKeys();
   void AddFullSqlEntry(QMenu& menu, TMemo* memo);
+  // Puts the schema pane at the left of `described`, the layout of the
+  // described parts, and binds its key.
+  void AddSchemaPane(QBoxLayout* described);
+  // Puts `name` into the active query tab at its cursor.
+  void InsertName(const QString& name);
+  // The grid menu's "Edit record…" for the grid's current row.
+  void AddEditRecordAction(QMenu& menu);
+  // Completion in a new query memo.
+  void AttachCompleter(TMemo* memo);
   // Pressing `button` runs `handler` through Guarded.
   void OnClick(QPushButton* button, void (TForm1::*handler)());
 
@@ -163,6 +192,9 @@ class TForm1 : public QWidget {
 
   // The run under way is a full-SQL read.
   bool full_sql_run_ = false;
+  // The result shown came from a full-SQL read, whose rows no dialect
+  // statement maps to a table's records.
+  bool result_full_sql_ = false;
 };
 
 // The query file of tab `index`: the programs' own folder, "sql/query",

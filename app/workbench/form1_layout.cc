@@ -135,12 +135,17 @@ void TForm1::BuildResultArea() {
   DBGrid1->addAction(copy);
   DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // The row clicked becomes the current one; the selection stays.
+    const QModelIndex index = DBGrid1->indexAt(at);
+    if (index.isValid() && DBGrid1->selectionModel())
+      DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     GridMenu()->exec(DBGrid1->viewport()->mapToGlobal(at));
   });
 }
 
 void TForm1::StackAreas() {
-  auto* form_layout = new QVBoxLayout(this);
+  auto* form_layout = new QVBoxLayout;
+  AddSchemaPane(form_layout);
   form_layout->setContentsMargins(0, 0, 0, 0);
   form_layout->setSpacing(0);
   form_layout->addWidget(Panel1);

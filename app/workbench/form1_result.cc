@@ -68,6 +68,7 @@ std::unique_ptr<QMenu> TForm1::GridMenu() {
   menu->addAction("Export result as CSV\u2026", this,
                   [this] { RunHandler([this] { ExportResultAs(); }); })
       ->setEnabled(DataSource1->columnCount() > 0);
+  AddEditRecordAction(*menu);
   return menu;
 }
 

@@ -66,13 +66,16 @@ void TForm1::RunSelection() {
 
 void TForm1::RunScript(int index, const std::string& sql, int start) {
   TMemo* memo = TabMemo(index);
-  RefreshCaption(index);
+  // A run made for a tab refreshes its caption; an edit of a record is
+  // made for none.
+  if (memo) RefreshCaption(index);
   const auto began = std::chrono::steady_clock::now();
   try {
     WaitCursor wait;
     Quorvane1->Close();
     Quorvane1->DataBase = FromQString(Edit1->text());
     Quorvane1->Sql = sql;
+    result_full_sql_ = full_sql_run_;
     Quorvane1->Open();
   } catch (...) {
     ShowStatus("The result of the run could not be opened");
@@ -89,6 +92,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
                                            : std::vector<NoteMark>());
   }
   Button5->setEnabled(Quorvane1->UpdateUndo());
+  RefreshSchema();
 
   RunFacts facts;
   facts.has_result = Quorvane1->FieldCount() > 0;

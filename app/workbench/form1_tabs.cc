@@ -36,6 +36,7 @@ TMemo* TForm1::AddTab(const QString& caption) {
   // Tab leaves the memo for the next part of the window.
   memo->setTabChangesFocus(true);
   new SqlHighlighter(memo);
+  AttachCompleter(memo);
   memo->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(
       memo, &QWidget::customContextMenuRequested, this,

@@ -183,6 +183,8 @@ TEST(ShellTerminal, CtrlCEndsAHistorySearch) {
   ::usleep(50 * 1000);
   term.Type("\x12");  // Ctrl+R
   ASSERT_TRUE(term.Shows("bck:")) << term.Screen();
+  // Ctrl+C right behind the letters: it becomes a signal at once, while
+  // the editor may still be busy with them, and must end the search then.
   term.Type("age\x03");
   ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
   term.Type("SELECT age FROM people WHERE age > 40;\r");
@@ -190,6 +192,32 @@ TEST(ShellTerminal, CtrlCEndsAHistorySearch) {
   ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
   ::usleep(50 * 1000);
   term.Type("\x04");  // Ctrl+D
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+}
+
+// Tab completes a keyword, a table, and a field of the table the entry
+// names, also from an earlier line of the entry; several words that add
+// nothing in common are listed.
+TEST(ShellTerminal, TabCompletesKeywordsTablesAndFields) {
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  ::usleep(50 * 1000);
+  term.Type("sel\t");
+  ASSERT_TRUE(term.Shows("SELECT ")) << term.Screen();
+  // The editor redraws only what changed: the rest of the word.
+  term.Type("name FROM peo\t");
+  ASSERT_TRUE(term.Shows("ple ")) << term.Screen();
+  term.Type("\r");
+  ASSERT_TRUE(term.Shows("   ...> ")) << term.Screen();
+  term.Type("WHERE a\t");
+  ASSERT_TRUE(term.Shows("age  ADD  ALTER  AS  ASC")) << term.Screen();
+  term.Type("g\t> 40;\r");
+  ASSERT_TRUE(term.Shows("name\r\nAnn\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type(".quit\r");
   EXPECT_EQ(term.Status(), 0) << term.Screen();
 }
 

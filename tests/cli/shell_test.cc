@@ -205,6 +205,22 @@ TEST_F(ShellTest, UndoAfterAnotherProgramsChangeRefusesAndSaysWhy) {
   EXPECT_EQ(db_.Read("people.xml"), other);
 }
 
+// A table a merge left conflict markers in is marked by .tables; .git-setup
+// in a folder outside any git work tree says so and changes nothing.
+TEST_F(ShellTest, TablesMarksMergeConflictsAndGitSetupNeedsAWorkTree) {
+  std::string conflicted = testing::PeopleTable();
+  const size_t block = conflicted.find("\t<record>");
+  conflicted.insert(block, "<<<<<<< ours (id 0: name changed on both sides)\r\n");
+  conflicted.insert(conflicted.find("\t<record>", conflicted.find("</record>")),
+                    "=======\r\n>>>>>>> theirs\r\n");
+  db_.Write("pets.xml", conflicted);
+  EXPECT_EQ(Type({".tables", ".git-setup"}),
+            "table   records\n------  -------------------\npeople  3\n"
+            "pets    3 (merge conflicts)\n(2 rows)\n");
+  EXPECT_NE(err_.find("is not in a git work tree"), std::string::npos) << err_;
+  EXPECT_FALSE(db_.Exists(".gitattributes"));
+}
+
 // Exporting a table into its own file (or its backup, a second name of
 // it) would empty the table before reading it: refused, the table kept.
 TEST_F(ShellTest, ExportIntoTheTableFileItselfIsRefused) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -130,6 +132,48 @@ TEST(Catalog, DescribeTablesGivesFieldsTypesAndCountsOnlyWhenAsked) {
   EXPECT_EQ(counted[1].types, (std::vector<std::string>{"autoinc", "string", "integer"}));
   EXPECT_EQ(counted[1].records, 3);
   EXPECT_FALSE(DescribeTable(folder.Path(), "people.xml", false).records);
+}
+
+// The schema view's listing: a table that cannot be read is listed with
+// why, and counts are read again only for a table file that changed.
+TEST(Catalog, CacheCountsAgainOnlyWhatChanged) {
+  testing::TempFolder folder;
+  folder.Write("people.xml", PeopleTable());
+  folder.Write("bad.xml", "<table fields=\"x\" types=\"autoinc\" lastid=\"zz\">\r\n");
+  CatalogCache cache;
+  std::vector<TableInfo> tables = cache.Describe(folder.Path());
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].name, "bad");
+  EXPECT_NE(tables[0].fault, "");
+  EXPECT_FALSE(tables[0].records);
+  EXPECT_EQ(tables[1].records, 3);
+  EXPECT_EQ(tables[1].fault, "");
+  EXPECT_THROW(ListTables(folder.Path() + "missing/", false), InOutError);
+
+  // A table put in its place by a rename is counted again.
+  const std::string two = TableText(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="1">)",
+      {{"0", "Ann", "42"}, {"1", "bob", "17"}});
+  folder.Write("people.xml.new", two);
+  ASSERT_EQ(::rename((folder.Path() + "people.xml.new").c_str(),
+                     (folder.Path() + "people.xml").c_str()),
+            0);
+  tables = cache.Describe(folder.Path());
+  EXPECT_EQ(tables[1].records, 2);
+  // Another folder starts afresh.
+  testing::TempFolder other;
+  other.Write("people.xml", two);
+  EXPECT_EQ(cache.Describe(other.Path())[0].records, 2);
+  // A merge's conflict markers are told from memory too.
+  std::string conflicted = two;
+  conflicted.insert(conflicted.find("\t<record>"), "<<<<<<< ours\r\n");
+  conflicted.insert(conflicted.rfind("</table>"), "=======\r\n>>>>>>> theirs\r\n");
+  other.Write("people.xml", conflicted);
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<TableInfo> marked = cache.Describe(other.Path());
+    EXPECT_EQ(marked[0].records, 2) << round;
+    EXPECT_TRUE(marked[0].markers) << round;
+  }
 }
 
 }  // namespace
