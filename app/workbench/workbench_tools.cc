@@ -21,6 +21,7 @@
 #include "app/workbench/form1.h"
 #include "app/workbench/history_dialog.h"
 #include "app/workbench/key_list.h"
+#include "app/workbench/schema_pane.h"
 #include "app/workbench/status_label.h"
 #include "platform/file_system.h"
 #include "platform/qt/latin1.h"
@@ -173,7 +174,11 @@ QPlainTextEdit* WorkbenchTools::ActiveMemo() const {
 }
 
 void WorkbenchTools::MovePart(int step) {
-  QList<QWidget*> parts = {form_->Edit1};
+  QList<QWidget*> parts;
+  // The schema pane, while it shows, is the first area at the left.
+  if (form_->SchemaPane && form_->SchemaPane->isVisibleTo(form_))
+    parts << form_->SchemaPane;
+  parts << form_->Edit1;
   if (QPlainTextEdit* memo = ActiveMemo()) parts << memo;
   parts << form_->DBGrid1 << form_->Memo1;
   QWidget* focus = QApplication::focusWidget();

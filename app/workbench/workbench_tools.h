@@ -57,7 +57,8 @@ class WorkbenchTools : public QObject {
  private:
   void BindKeys();
   QPlainTextEdit* ActiveMemo() const;
-  // F6: moves the focus `step` places along folder box, memo, grid, log.
+  // F6: moves the focus `step` places along the schema pane (while it
+  // shows), folder box, memo, grid and log pane.
   void MovePart(int step);
   void SwitchTab(int step);
   void OpenFinder(bool replace);

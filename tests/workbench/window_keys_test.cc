@@ -13,6 +13,7 @@
 
 #include "app/workbench/dialog_mnemonics.h"
 #include "app/workbench/key_list.h"
+#include "app/workbench/schema_pane.h"
 #include "app/workbench/workbench_tools.h"
 #include "platform/qt/error_box.h"
 #include "support/modal_closer.h"
@@ -74,6 +75,15 @@ class WindowKeysTest : public QObject {
     form.Button4->setFocus();
     window.Press(QKeySequence(Qt::Key_F6));
     QCOMPARE(window.Focus(), static_cast<QWidget*>(form.Edit1));
+    // With the schema pane shown, the round begins there.
+    window.Press(QKeySequence(Qt::Key_F4));
+    QVERIFY(form.SchemaPane->isVisible());
+    form.Memo1->setFocus();
+    window.Press(QKeySequence(Qt::Key_F6));
+    QCOMPARE(window.Focus(), static_cast<QWidget*>(form.SchemaPane));
+    window.Press(QKeySequence(Qt::Key_F6));
+    QCOMPARE(window.Focus(), static_cast<QWidget*>(form.Edit1));
+    window.Press(QKeySequence(Qt::Key_F4));
 
     // In the grid Tab goes from cell to cell; Ctrl+Tab goes on to Run, the
     // next part of the tab order, and Ctrl+Shift+Tab back to Browse.
