@@ -4,6 +4,7 @@
 // name; every key the Keys list names is bound; and the buttons of the
 // window's dialogs have mnemonics, the main window's captions unchanged.
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -220,10 +221,18 @@ class WindowKeysTest : public QObject {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       for (QAbstractButton* button : box->buttons()) captions << button->text();
-      QVERIFY(QTest::qWaitForWindowActive(box));
-      QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
-      // A mnemonic presses its button the way a click shows, a moment later.
-      QTRY_VERIFY(box->clickedButton());
+      // The underlined letter: Alt+D, or D alone in a message box, which
+      // the box reads itself (sent to it, whichever window is active).
+      QAbstractButton* discard = nullptr;
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == "&Discard") discard = button;
+      }
+      QVERIFY(discard);
+      QCOMPARE(discard->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
+      QKeyEvent d(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, "d");
+      QApplication::sendEvent(box, &d);
+      // It presses its button the way a click shows, a moment later.
+      QTRY_COMPARE(box->clickedButton(), discard);
     });
     QVERIFY(form.close());
     captions.sort();
