@@ -132,50 +132,73 @@ bool tEval::MatchesValue(std::string_view v) {
                            Quoted(Condition.Get(Condition.Count() - 1)));
     Prepare(Condition.Get(1), UnquotedValue(Condition.Get(2)));
   }
-  const std::string_view value = value_;
-
   // A record that cannot be tested (a value that is no whole number, an
   // empty LIKE pattern, a field without a type name) does not qualify; the
   // report is made once per such record and the statement goes on.
+  std::string reason;
+  const Outcome outcome = TestValue(v, &reason);
+  if (outcome == Outcome::kFailed) Failed(reason);
+  return outcome == Outcome::kTrue;
+}
+
+bool tEval::ReadyForQuietTests(int field_count) const {
+  return prepared_ && FieldIndex >= 0 && FieldIndex < field_count;
+}
+
+bool tEval::QuietTest(std::string_view v, bool& matches) const {
+  if (v.empty()) {
+    matches = false;
+    return true;
+  }
+  const Outcome outcome = TestValue(v, nullptr);
+  matches = outcome == Outcome::kTrue;
+  return outcome != Outcome::kFailed;
+}
+
+tEval::Outcome tEval::TestValue(std::string_view v, std::string* reason) const {
+  const std::string_view value = value_;
+  auto result = [](bool matches) { return matches ? Outcome::kTrue : Outcome::kFalse; };
   try {
     if (kind_ == Kind::kNoType)
       throw ListIndexError(FieldName() + " has no type in the table's header");
     if (kind_ == Kind::kText) {
       switch (operator_) {
         case Operator::kGreater:
-          return CompareText(v, value) > 0;
+          return result(CompareText(v, value) > 0);
         case Operator::kLess:
-          return CompareText(v, value) < 0;
+          return result(CompareText(v, value) < 0);
         case Operator::kEqual:
-          return v == value;
+          return result(v == value);
         case Operator::kLike:
-          return LikeMatches(v, value);
+          return result(LikeMatches(v, value));
         case Operator::kOther:
-          return false;
+          return Outcome::kFalse;
       }
     }
     if (operator_ != Operator::kGreater && operator_ != Operator::kLess &&
         operator_ != Operator::kEqual)
-      return false;
+      return Outcome::kFalse;
     const int32_t x = StrToInt(v);
     if (!number_valid_) throw ConvertError(number_error_);
-    if (operator_ == Operator::kGreater) return x > number_;
-    if (operator_ == Operator::kLess) return x < number_;
-    return x == number_;
+    if (operator_ == Operator::kGreater) return result(x > number_);
+    if (operator_ == Operator::kLess) return result(x < number_);
+    return result(x == number_);
   } catch (const ConvertError& e) {
     // A number field wants whole numbers on both sides; an empty LIKE
     // pattern says so itself. A value that is the second character of an
     // operator such as ">=" or "<>" means an operator the test lacks.
+    if (!reason) return Outcome::kFailed;
     if (kind_ == Kind::kNumber && !number_valid_ && Condition.Count() >= 4 &&
         IsOperatorPair(Condition.Get(1), Condition.Get(2)))
-      Failed(NoOperatorHere(Condition.Get(1) + Condition.Get(2)));
+      *reason = NoOperatorHere(Condition.Get(1) + Condition.Get(2));
     else
-      Failed(kind_ == Kind::kNumber ? e.what() + AndFieldIsOfType(FieldName(), TypeName())
-                                    : std::string(e.what()));
-    return false;
+      *reason = kind_ == Kind::kNumber
+                    ? e.what() + AndFieldIsOfType(FieldName(), TypeName())
+                    : std::string(e.what());
+    return Outcome::kFailed;
   } catch (const std::exception& e) {
-    Failed(e.what());
-    return false;
+    if (reason) *reason = e.what();
+    return Outcome::kFailed;
   }
 }
 

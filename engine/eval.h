@@ -28,6 +28,15 @@ class tEval {
   // used), so that a record read in place needs no copy of its values.
   bool Matches(const std::vector<std::string_view>& values);
 
+  // The test of one value of a record of `field_count` values, made
+  // without reporting anything, so that it may run on any thread while
+  // the condition is not changed: whether the record qualifies, in
+  // `matches`; false when the record's test would fail (and be reported
+  // by Matches). Only once ReadyForQuietTests(field_count): the condition
+  // has been prepared by a first test and names one of the values.
+  bool QuietTest(std::string_view v, bool& matches) const;
+  bool ReadyForQuietTests(int field_count) const;
+
   // Condition item 0, the field the condition names; empty when none.
   const std::string& FieldName() const;
 
@@ -56,6 +65,10 @@ class tEval {
   void Prepare(const std::string& op, std::string_view value);
   // The test of the value of the condition's field.
   bool MatchesValue(std::string_view v);
+  // The test of a value once prepared; kFailed, with why in `reason`
+  // unless it is null, when the record cannot be tested.
+  enum class Outcome : uint8_t { kFalse, kTrue, kFailed };
+  Outcome TestValue(std::string_view v, std::string* reason) const;
   // Reports a record whose test failed, and keeps the first reason.
   void Failed(const std::string& reason);
   // Names the record of the first failed test by its first value.

@@ -6,11 +6,15 @@
 // handled is held in memory, so a table of any size is one forward pass.
 // Copied lines, blocks that do not qualify included, are kept in the
 // reader's buffer and go out as they were read in stretches of bytes.
+#include <algorithm>
 #include <string>
 
 #include "engine/cause.h"
+#include "engine/change_chunks.h"
+#include "engine/eval.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
+#include "engine/table_codec.h"
 #include "engine/table_layout.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -77,6 +81,9 @@ namespace {
 // The view a block in the written layout is looked for in: a record block
 // is short, so nearly every one lies in it whole.
 constexpr size_t kBlockView = 4096;
+// The first chunk of a run of blocks handed to the workers; the chunks
+// after it double up to ChangeChunkSize().
+constexpr size_t kFirstChunk = size_t{64} << 10;
 
 }  // namespace
 
@@ -119,6 +126,10 @@ void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update
   // The first block's record line was read by the pass; those of the
   // blocks after it are part of their bytes.
   size_t line = 0;
+  // The bytes of the blocks handled here in a row: once they are many,
+  // the blocks that follow go through the workers, chunk by chunk.
+  size_t run = 0;
+  const size_t warm_up = std::min(ChangeChunkSize(), kFirstChunk);
   for (;;) {
     if (RecordMatches(block_views_)) {
       if (update) {
@@ -132,11 +143,120 @@ void TStrGrid::ChangeRecords(TextReader& source, TextWriter& target, bool update
       if (line == 0) source.KeepLine();
       source.KeepBytes(line + length);
     }
+    run += line + length;
+    // The workers test records without reporting, which the condition
+    // allows once a first test has prepared it.
+    if (run >= warm_up && (!Where || Where->ReadyForQuietTests(ColCount))) {
+      ChangeInChunks(source, target, update);
+      run = 0;
+    }
     source.Peek(bytes, kBlockView);
     if (!bytes.starts_with(kRecordLineEnded)) return;
     line = kRecordLineEnded.size();
     length = PeekPlainBlock(source, bytes, line, ColCount, block_views_);
     if (!length) return;
+  }
+}
+
+void TStrGrid::ChangeInChunks(TextReader& source, TextWriter& target, bool update) {
+  ChunkChange change;
+  change.field_count = ColCount;
+  change.where = Where.get();
+  change.update = update;
+  if (update && !update_known_) {
+    // A statement that names no field of the table fails at its first
+    // qualifying block, which the workers leave to this thread.
+    try {
+      PrepareUpdate();
+    } catch (const ListIndexError&) {
+    }
+  }
+  if (update && update_known_ && update_field_ >= 0 && update_field_ < ColCount) {
+    change.update_known = true;
+    change.update_field = size_t(update_field_);
+    change.update_text = update_text_;
+  }
+  const int threads = ChunkWorkers::Threads();
+  ChunkWorkers workers(change, threads);
+  // Enough chunks in hand that no worker waits while this thread writes.
+  const size_t depth = size_t(threads) + 2;
+  const size_t largest = ChangeChunkSize();
+  size_t size = std::min(largest, kFirstChunk);
+  // The bytes after the last block end of the chunk last handed in: the
+  // start of the next one.
+  std::string tail;
+  bool more = true;
+  auto add = [&] {
+    Chunk chunk = workers.Spare();
+    // Room for the largest chunk and a block left over, made once: a room
+    // grown a little at a time would double.
+    const size_t room = tail.size() + size;
+    if (chunk.bytes.size() < room)
+      chunk.bytes.resize(std::max(room, largest + largest / 16));
+    tail.copy(chunk.bytes.data(), tail.size());
+    const size_t got = source.TakeBytes(chunk.bytes.data() + tail.size(), size);
+    more = got == size;
+    chunk.size = tail.size() + got;
+    size_t cut = chunk.size;
+    if (more) {
+      constexpr std::string_view kEnd = "\n\t</record>\r\n";
+      const size_t end = chunk.View().rfind(kEnd);
+      if (end != std::string::npos) cut = end + kEnd.size();
+    }
+    tail.assign(chunk.bytes, cut, chunk.size - cut);
+    chunk.size = cut;
+    workers.Add(std::move(chunk));
+    size = std::min(largest, size * 2);
+  };
+  while (more && workers.Pending() < depth) add();
+  Chunk chunk;
+  ChunkResult result;
+  while (workers.Pending()) {
+    workers.Take(chunk, result);
+    // A chunk's result holds only when the one before was handled whole:
+    // then the chunk begins at a block, as its worker took it to.
+    const std::string_view in = chunk.View();
+    const bool whole = result.handled == in.size();
+    Changes.removed += result.removed;
+    Changes.changed += result.changed;
+    if (result.left.empty()) {
+      target.WriteOwned(result.out);
+    } else {
+      const std::string_view out = result.out;
+      size_t from = 0;
+      for (const ChunkResult::Left& left : result.left) {
+        target.WriteRaw(out.substr(from, left.out_at - from));
+        from = left.out_at;
+        ChangeLeftBlock(target, in.substr(left.begin, left.end - left.begin), update);
+      }
+      target.WriteRaw(out.substr(from));
+    }
+    if (!whole) {
+      // The pass reads on, line by line, from the first bytes not handled.
+      std::string rest(in.substr(result.handled));
+      for (const Chunk& later : workers.Drop()) rest += later.View();
+      rest += tail;
+      source.GiveBack(rest);
+      return;
+    }
+    workers.Recycle(std::move(chunk), std::move(result.out));
+    // The next chunks are read once this one is handed to the writing
+    // thread, which then writes it meanwhile.
+    while (more && workers.Pending() < depth) add();
+  }
+  source.GiveBack(tail);
+}
+
+void TStrGrid::ChangeLeftBlock(TextWriter& target, std::string_view block, bool update) {
+  const std::string_view body = block.substr(kRecordLineEnded.size());
+  qv::ReadPlainBlock(body, ColCount, block_views_);
+  if (!RecordMatches(block_views_)) {
+    target.WriteRaw(block);
+  } else if (update) {
+    WriteUpdatedBlock(target, body);
+    ++Changes.changed;
+  } else {
+    ++Changes.removed;
   }
 }
 

@@ -103,8 +103,14 @@ bool TableImport::Streams() const {
 TableImport::Result TableImport::Add(ImportRows& rows) {
   Result result;
   if (exists_) {
-    MakeBlocks(rows, nullptr);
-    AppendToTable();
+    // Checked whole before any file is touched; then, where the rows can
+    // be read again, streamed into the new table rather than held.
+    if (CheckFirst(rows)) {
+      AppendToTable(&rows);
+    } else {
+      MakeBlocks(rows, nullptr);
+      AppendToTable(nullptr);
+    }
     result.backup = true;
   } else {
     result.backup = CreateTable(rows);
@@ -113,11 +119,30 @@ TableImport::Result TableImport::Add(ImportRows& rows) {
   return result;
 }
 
-void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
+bool TableImport::CheckFirst(ImportRows& rows) {
+  if (!rows.Rewind()) return false;
+  MakeBlocks(rows, nullptr, true);
+  return true;
+}
+
+void TableImport::StreamBlocks(ImportRows& rows, TextWriter& sink) {
+  const int64_t records = records_;
+  const int32_t last_id = new_last_id_;
+  if (!rows.Rewind()) throw InOutError("the rows to import cannot be read again");
+  records_ = 0;
+  MakeBlocks(rows, &sink);
+  // The header was written from the first pass: the second must have met
+  // the very same rows.
+  if (records_ != records || new_last_id_ != last_id)
+    throw InOutError("the rows to import changed while they were imported");
+}
+
+void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, bool check_only) {
   // The blocks are about three times the rows' text: grown once, not by
   // doubling.
-  blocks_.reserve(sink ? kPiece + (size_t{1} << 16)
-                       : rows.SizeHint() * 3 + (size_t{1} << 16));
+  if (!check_only)
+    blocks_.reserve(sink ? kPiece + (size_t{1} << 16)
+                         : rows.SizeHint() * 3 + (size_t{1} << 16));
   int64_t next_id = int64_t(last_id_) + 1;
   int32_t largest_id = last_id_;
   const size_t n = names_.size();
@@ -131,15 +156,16 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
   const bool autoinc = !names_.empty() && IsAutoinc(0);
   while (const ImportRow* row = rows.Next()) {
     const bool unusable = !row->unusable.empty();
-    blocks_ += record_start;
+    if (!check_only) blocks_ += record_start;
     for (size_t f = 0; f < n; ++f) {
-      blocks_ += kFieldOpen;
+      if (!check_only) blocks_ += kFieldOpen;
       const int column = column_of_field_[f];
       if (f == 0 && ids_given_) {
         if (next_id > INT32_MAX)
           throw ImportRefused(ImportRefused::kNoIdLeft, "no auto-increment id left",
                               rows.Row());
-        blocks_ += std::to_string(next_id++);
+        if (!check_only) blocks_ += std::to_string(next_id);
+        ++next_id;
       } else if (column >= 0) {
         if (unusable && row->unusable[size_t(column)]) rows.RefuseValue(size_t(column));
         const std::string_view value = row->values[size_t(column)];
@@ -167,19 +193,21 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink) {
           } catch (const ConvertError&) {
           }
         }
-        if (sink && value.size() >= kPiece) {
-          // A long value goes to the table from where it lies, after the
-          // blocks so far, instead of a copy of it among them.
-          sink->WriteRaw(blocks_);
-          blocks_.clear();
-          sink->WriteRaw(value);
-        } else {
-          blocks_ += value;
+        if (!check_only) {
+          if (sink && value.size() >= kPiece) {
+            // A long value goes to the table from where it lies, after the
+            // blocks so far, instead of a copy of it among them.
+            sink->WriteRaw(blocks_);
+            blocks_.clear();
+            sink->WriteRaw(value);
+          } else {
+            blocks_ += value;
+          }
         }
       }
-      blocks_ += field_end;
+      if (!check_only) blocks_ += field_end;
     }
-    blocks_ += record_end;
+    if (!check_only) blocks_ += record_end;
     ++records_;
     if (sink && blocks_.size() >= kPiece) {
       sink->WriteRaw(blocks_);
@@ -209,13 +237,33 @@ std::string TableImport::HeaderLine(int32_t next_id) const {
 
 // The rewrite pass INSERT goes through: the header gets the new lastid,
 // the blocks go in before the closing line (see AppendPoint).
-void TableImport::AppendToTable() {
+void TableImport::AppendToTable(ImportRows* rows) {
   TStrGrid grid;
   grid.DataBasePath = folder_;
   grid.TableFile = file_;
   // A failed pass logs its error, as a statement's does.
   TLogFile& log = CurrentLog();
   log.LastError.clear();
+  // A table in the written layout takes the short way: its header as the
+  // pass below writes it, the blocks before its closing line.
+  TStrGrid::AppendSteps append;
+  append.header = [this](std::string_view header) {
+    TStrGrid grid;
+    if (!grid.ParseHeaderLine(std::string(header)) && !ids_given_)
+      return std::string(header);
+    grid.NextId = new_last_id_;
+    return grid.BuildHeaderLine();
+  };
+  const auto blocks = [this, rows](TextWriter& out) {
+    if (rows)
+      StreamBlocks(*rows, out);
+    else
+      WriteBlocks(out);
+  };
+  append.blocks = [&](TextWriter& out) {
+    blocks(out);
+    return true;  // no block holds a "<", CR or LF in a value
+  };
   // The blocks go before the first closing line only.
   AppendPoint point(false);
   bool no_closing_line = false;
@@ -232,7 +280,7 @@ void TableImport::AppendToTable() {
                 from.KeepLine();  // as it was read
               }
             },
-            [this](TextWriter& out) { WriteBlocks(out); });
+            [&](TextWriter& out) { blocks(out); });
       },
       // Without a closing line the records would be written nowhere: the
       // pass fails, leaving the table and its backup as they were.
@@ -240,7 +288,8 @@ void TableImport::AppendToTable() {
         if (point.Reached()) return;
         no_closing_line = true;
         throw InOutError("The table has no closing line");
-      });
+      },
+      &append);
   if (!written) {
     CheckCancel();
     if (no_closing_line) throw ImportRefused(ImportRefused::kNoClosingLine, file_);
@@ -257,6 +306,10 @@ bool TableImport::CreateTable(ImportRows& rows) {
     if (Streams()) {
       file.WriteLine(HeaderLine(-1));
       MakeBlocks(rows, &file);
+    } else if (CheckFirst(rows)) {
+      // The header needs the last id, which the first pass has found.
+      file.WriteLine(HeaderLine(new_last_id_));
+      StreamBlocks(rows, file);
     } else {
       MakeBlocks(rows, nullptr);
       file.WriteLine(HeaderLine(new_last_id_));

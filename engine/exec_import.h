@@ -80,6 +80,10 @@ class ImportRows {
   [[noreturn]] virtual void RefuseValue(size_t column) = 0;
   // About how many bytes of text the rows hold, 0 when not known.
   virtual size_t SizeHint() const { return 0; }
+  // Starts the rows again from the first, for a second pass over them;
+  // false when they cannot be read again. What it throws ends the import
+  // with nothing changed.
+  virtual bool Rewind() { return false; }
 };
 
 class TableImport {
@@ -125,11 +129,21 @@ class TableImport {
   // its header then needs no last id, which only the last record gives.
   bool Streams() const;
   // Reads the rows and makes their record blocks, kept whole in memory
-  // or, with a `sink`, handed to it in pieces as they are made.
-  void MakeBlocks(ImportRows& rows, TextWriter* sink);
+  // or, with a `sink`, handed to it in pieces as they are made; with
+  // `check_only` the rows are only checked and counted, nothing made.
+  void MakeBlocks(ImportRows& rows, TextWriter* sink, bool check_only = false);
+  // Checks and counts the rows in a first pass, when they can be read
+  // twice, so that the blocks can go to the table as they are made in a
+  // second. False when they cannot.
+  bool CheckFirst(ImportRows& rows);
+  // The second pass: the rows read again, their blocks handed to `sink`;
+  // raises when they are not the rows the first pass checked.
+  void StreamBlocks(ImportRows& rows, TextWriter& sink);
   void WriteBlocks(TextWriter& target) const;
   std::string HeaderLine(int32_t next_id) const;
-  void AppendToTable();
+  // With `rows`, the blocks are streamed from a second pass over them;
+  // without, they are the blocks made in memory.
+  void AppendToTable(ImportRows* rows);
   bool CreateTable(ImportRows& rows);
 
   std::unique_ptr<FolderLock> lock_;

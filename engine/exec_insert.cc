@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/append_clone.h"
 #include "engine/append_point.h"
 #include "engine/awkline.h"
 #include "engine/cause.h"
@@ -48,6 +49,31 @@ void TStrGrid::ExecInsert() {
   TLogFile& log = CurrentLog();
   bool written = false;
   try {
+    // The header written back names the id the new record gets.
+    const auto header_step = [this](std::string_view header) {
+      std::string line(header);
+      if (ParseHeaderLine(line)) {
+        // Past the largest id the count would wrap to a negative id that
+        // later inserts hand out again; the insert fails.
+        if (NextId == INT32_MIN)
+          throw ConvertError("no id is left for the auto-increment field of " +
+                             TableFile);
+        line = BuildHeaderLine();
+      }
+      InsertValuesStep();
+      return line;
+    };
+    AppendSteps append;
+    append.header = header_step;
+    append.blocks = [this](TextWriter& out) {
+      StringList record;
+      NewRecordValues(record);
+      std::string block;
+      BuildRecordBlock(record, block);
+      block += kLineEnd;
+      out.WriteRaw(block);
+      return BlocksStayWritten(block);
+    };
     // Where the pass stands: the header line, and the closing line before
     // which the new record goes (see AppendPoint).
     AppendPoint point;
@@ -55,19 +81,8 @@ void TStrGrid::ExecInsert() {
         [&](std::string_view line, TextReader& source, TextWriter& target) {
           return point.Handle(
               line, source, target,
-              [this](std::string_view header, TextReader&, TextWriter& out) {
-                // The header written back names the id the new record gets.
-                if (ParseHeaderLine(std::string(header))) {
-                  // Past the largest id the count would wrap to a negative
-                  // id that later inserts hand out again; the insert fails.
-                  if (NextId == INT32_MIN)
-                    throw ConvertError("no id is left for the auto-increment field of " +
-                                       TableFile);
-                  out.WriteLine(BuildHeaderLine());
-                } else {
-                  out.WriteLine(header);
-                }
-                InsertValuesStep();
+              [&](std::string_view header, TextReader&, TextWriter& out) {
+                out.WriteLine(header_step(header));
               },
               [this](TextWriter& out) {
                 StringList record;
@@ -79,7 +94,8 @@ void TStrGrid::ExecInsert() {
         // the id was handed out: the table is left as it was.
         [&] {
           if (!point.Reached()) throw InOutError("The table has no closing line");
-        });
+        },
+        &append);
   } catch (const std::exception& e) {
     log.LogError(msg::kFindingTable, e.what());
     written = false;

@@ -116,6 +116,11 @@ void TStrGrid::ExecSelect() {
         NoteRecordsLeftOut();
     }
     ColCount = ResultColumnCount;
+    ResultTypes.Clear();
+    for (int j = 0; j < ResultColumnCount; ++j) {
+      const std::optional<int> field = SelectAll ? std::optional<int>(j) : Columns.Get(j);
+      ResultTypes.Add(field && *field < FieldTypes.Count() ? FieldTypes.Get(*field) : "");
+    }
     // DISTINCT (a token containing it) is accepted: duplicate rows stay.
     if (AnyTokenContains(Parser, "ORDER BY")) SortRows();
     if (Parser.IndexOf("AS") >= 0) RenameColumns();

@@ -7,15 +7,17 @@
 // table once, works out each statement as its own pass would (the header
 // line it reads and writes back, its values, id, record and result), and
 // writes two files beside the table: the table after all K inserts, and
-// the backup, the table after K - 1. Both go to disk, then the backup is
+// the backup, the table after K - 1, each a copy of the table made in the
+// kernel with its header patched and the records written over its
+// closing line (engine/append_clone.h). Both go to disk, then the backup is
 // moved over the old backup and the new table over the table, each with
 // one rename, and the folder goes to disk. At every instant, a crash
 // included, the table file is a complete table, the old one or the new,
 // and the backup is the old one until both files are whole on disk.
 //
 // The batch handles only what it can prove its passes would meet: the
-// prolog line, the header line, record blocks in the plain layout (see
-// ScanPlainBody) and the closing line last. It stops before a
+// prolog line, the header line, record blocks in the plain layout and the
+// closing line last (see ProveWrittenTable). It stops before a
 // statement that would report any error (a values step that fails, a
 // lastid that is not a whole number or has no id left), a statement whose
 // record would not read back as a plain block, or one that is no INSERT
@@ -25,6 +27,8 @@
 // stop asked for, a lock it cannot take at once), it removes its scratch
 // files and runs nothing, and the statements run one by one. A batch
 // logs nothing: a statement that would log stays outside it.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -35,15 +39,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/append_clone.h"
 #include "engine/cause.h"
 #include "engine/log_file.h"
-#include "engine/plain_body.h"
 #include "engine/str_grid.h"
 #include "engine/table_files.h"
 #include "engine/table_layout.h"
 #include "engine/value_types.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/folder_lock.h"
 #include "platform/scratch_file.h"
@@ -56,9 +61,6 @@ namespace {
 
 bool batching = true;
 
-// Looked at in views of at least this many bytes, as INSERT's own pass
-// copies the body of a table.
-constexpr size_t kView = size_t{1} << 16;
 // A batch keeps its statements' records in memory: at most this many
 // statements, and records of at most this many bytes, after which the
 // next batch takes over.
@@ -67,14 +69,11 @@ constexpr size_t kMostRecordBytes = size_t{16} << 20;
 
 // Whether `block` (a record block without its last line end), written
 // into a table, reads back as plain record lines that no later pass takes
-// for a header or closing line (see ScanPlainBody).
+// for a header or closing line.
 bool ReadsBackPlain(const std::string& block, std::string& probe) {
   probe.assign(block);
   probe.append(kLineEnd);
-  const size_t length = probe.size();
-  probe.append(kClosingLineEnded);
-  const PlainBody body = ScanPlainBody(probe, true);
-  return body.verdict == PlainBody::kClosing && body.length == length;
+  return BlocksStayWritten(probe);
 }
 
 }  // namespace
@@ -134,21 +133,18 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     FileAccess access;
     if (KindOf(table, &access) != FileKind::kRegular) return 0;
 
-    TextReader source(table);
-    std::string_view bytes;
-    bool more = source.Peek(bytes, kView);
-    // The prolog line, then the header line.
-    const std::string prolog = std::string(kPrologLine) + std::string(kLineEnd);
-    if (bytes.substr(0, prolog.size()) != prolog) return 0;
-    const size_t header_end = bytes.find('\n', prolog.size());
-    if (header_end == std::string_view::npos) return 0;
-    std::string_view header_line =
-        bytes.substr(prolog.size(), header_end - prolog.size());
-    if (!header_line.empty() && header_line.back() == '\r') header_line.remove_suffix(1);
-    std::string header(header_line);
-    const LineKinds header_kinds = ClassifyLine(header);
-    if (!header_kinds.header) return 0;
-    source.SkipBytes(header_end + 1);
+    // Read at places through its descriptor: the layout is proved (see
+    // ProveWrittenTable) and the body copied from it as it stands.
+    struct Source {
+      int fd;
+      ~Source() {
+        if (fd >= 0) fault::Close(fd);
+      }
+    } source{fault::Open(table.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (source.fd < 0) return 0;
+    const std::optional<WrittenTable> written = ProveWrittenTable(source.fd, table, true);
+    if (!written) return 0;
+    std::string header = written->header;
 
     // Each statement as its own pass would run it, on the table the
     // statements before it left.
@@ -193,30 +189,19 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     // files a killed run left go first, as before any change.
     RemoveScratchFiles(DataBasePath, table_file);
     ScratchFile scratch_table = ScratchFile::Create(DataBasePath, table_file, 0600);
-    TextWriter new_table(scratch_table.Descriptor(), scratch_table.Path());
     ScratchFile scratch_backup = ScratchFile::Create(DataBasePath, table_file, 0600);
+    // Each a copy of the table with its own header, the records written
+    // over its closing line.
+    CloneWrittenTable(source.fd, *written, scratch_table.Descriptor(), header_last,
+                      scratch_table.Path());
+    CloneWrittenTable(source.fd, *written, scratch_backup.Descriptor(),
+                      header_before_last, scratch_backup.Path());
+    TextWriter new_table(scratch_table.Descriptor(), scratch_table.Path());
     TextWriter new_backup(scratch_backup.Descriptor(), scratch_backup.Path());
-    new_table.WriteLine(kPrologLine);
-    new_backup.WriteLine(kPrologLine);
-    new_table.WriteLine(header_last);
-    // The backup is the table as the last statement's pass found it: the
-    // header the statement before it wrote back.
-    new_backup.WriteLine(header_before_last);
-    for (;;) {
-      more = source.Peek(bytes, kView);
-      const PlainBody body = ScanPlainBody(bytes, !more);
-      const std::string_view plain = bytes.substr(0, body.length);
-      new_table.WriteRaw(plain);
-      new_backup.WriteRaw(plain);
-      source.SkipBytes(body.length);
-      if (body.verdict == PlainBody::kClosing) break;
-      if (body.verdict != PlainBody::kMore || body.length == 0) return 0;
-    }
-    more = source.Peek(bytes, kClosingLineEnded.size() + 1);
-    if (more || bytes != kClosingLineEnded) return 0;
-    source.Close();
     new_table.WriteRaw(records);
     new_table.WriteRaw(kClosingLineEnded);
+    // The backup is the table as the last statement's pass found it: the
+    // header the statement before it wrote back, and the records before.
     new_backup.WriteRaw(
         std::string_view(records).substr(0, done[done.size() - 2].record_end));
     new_backup.WriteRaw(kClosingLineEnded);
@@ -224,6 +209,8 @@ int TStrGrid::RunInsertBatch(const std::string& script, int first) {
     new_table.Close();
     new_backup.Sync();
     new_backup.Close();
+    StampWrittenTable(scratch_table.Descriptor());
+    StampWrittenTable(scratch_backup.Descriptor());
     scratch_table.SetAccess(access);
     scratch_backup.SetAccess(access);
     // Both files are whole and on disk: only now does the old backup go,

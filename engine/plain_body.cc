@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "engine/table_layout.h"
 #include "platform/byte_words.h"
@@ -43,6 +46,52 @@ Mark Look(std::string_view bytes, size_t i) {
   return Mark::kNotPlain;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The search of FirstMark below, thirty-two positions at a time, for
+// processors that have AVX2 (most do): from `i` on, while a whole word of
+// them and the two bytes after it lie in `bytes` and before `last`. Returns
+// where it stopped, with `mark` and `at` set when it found a byte that
+// matters.
+__attribute__((target("avx2"))) size_t WideSearch(std::string_view bytes, size_t i,
+                                                  size_t last, Mark& mark, size_t& at) {
+  const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/');
+  const __m256i t = _mm256_set1_epi8('t'), case_bit = _mm256_set1_epi8(0x20);
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+  const char* const p = bytes.data();
+  for (; i + 32 <= last && i + 34 <= bytes.size(); i += 32) {
+    // (Loaded here, not by a helper: a helper would not share the target.)
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+    const __m256i before =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+    const __m256i t1 = _mm256_cmpeq_epi8(_mm256_or_si256(b1, case_bit), t);
+    const __m256i t2 = _mm256_cmpeq_epi8(_mm256_or_si256(b2, case_bit), t);
+    const __m256i tag = _mm256_and_si256(
+        _mm256_cmpeq_epi8(b0, lt),
+        _mm256_or_si256(t1, _mm256_and_si256(_mm256_cmpeq_epi8(b1, slash), t2)));
+    const __m256i bare =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(b0, lf));
+    for (uint32_t marks = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(tag, bare)));
+         marks; marks &= marks - 1) {
+      const size_t k = i + size_t(__builtin_ctz(marks));
+      const Mark found = Look(bytes, k);
+      if (found != Mark::kNothing) {
+        mark = found;
+        at = k;
+        return i;
+      }
+    }
+  }
+  return i;
+}
+
+bool HasWideSearch() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // The first byte of [0, last) that matters, and what it is; `last` when
 // there is none.
 Mark FirstMark(std::string_view bytes, size_t last, size_t& at) {
@@ -56,6 +105,13 @@ Mark FirstMark(std::string_view bytes, size_t last, size_t& at) {
     }
     i = 1;
   }
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (i > 0 && HasWideSearch()) {
+    Mark mark = Mark::kNothing;
+    i = WideSearch(bytes, i, last, mark, at);
+    if (mark != Mark::kNothing) return mark;
+  }
+#endif
 #if defined(__SSE2__)
   // Sixteen positions at a time: a "<" before "t" or "/t" (either case),
   // or an LF after anything but CR. In record blocks neither occurs, so

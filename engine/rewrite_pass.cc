@@ -7,7 +7,10 @@
 //     name of the table file (a hard link) where the file system has them,
 //     else a copy put on disk first.
 //  2. The new table is written from it, in one forward pass, into a second
-//     scratch file, and put on disk (fsync).
+//     scratch file, and put on disk (fsync). A change that only adds
+//     record blocks to a table in the written layout makes that file as a
+//     copy of the backup by the kernel instead, patched and ended with the
+//     new blocks (engine/append_clone.h): the same bytes.
 //  3. The backup's scratch name is moved over the old backup, then the new
 //     table over the table file, each with one rename; then the folder is
 //     put on disk.
@@ -39,11 +42,13 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/append_clone.h"
 #include "engine/cause.h"
 #include "engine/log_file.h"
 #include "engine/messages.h"
 #include "engine/str_grid.h"
 #include "engine/table_files.h"
+#include "engine/table_layout.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -109,8 +114,8 @@ ScratchFile MakeBackupScratch(const std::string& folder, const std::string& tabl
 
 }  // namespace
 
-bool TStrGrid::RewritePass(const LineHandler& handle,
-                           const std::function<void()>& finish) {
+bool TStrGrid::RewritePass(const LineHandler& handle, const std::function<void()>& finish,
+                           const AppendSteps* append) {
   const std::string table = DataBasePath + TableFile;
   FileAccess access;
   FileIdentity table_id;
@@ -136,22 +141,40 @@ bool TStrGrid::RewritePass(const LineHandler& handle,
   try {
     // Both files are read and written through the descriptors that made
     // them, never again by name.
-    TextReader source(backup_scratch.Descriptor(), backup_scratch.Path());
+    const int from = backup_scratch.Descriptor();
+    std::optional<WrittenTable> written;
+    if (append) written = ProveWrittenTable(from, backup_scratch.Path());
     ScratchFile table_scratch = ScratchFile::Create(DataBasePath, TableFile, 0600);
-    TextWriter target(table_scratch.Descriptor(), table_scratch.Path());
-    // Lines the handler leaves alone are kept in the reader's buffer and
-    // copied in stretches, not one by one; anything the handler writes
-    // comes after the lines kept before it.
-    source.CopyTo(&target);
-    std::string_view line;
-    while (source.ReadLine(line)) {
-      if (!handle(line, source, target)) source.KeepLine();
+    if (written) {
+      // The short way: the old table copied, its header patched, the new
+      // blocks and the closing line written over the old closing line.
+      const std::string header = append->header(written->header);
+      CloneWrittenTable(from, *written, table_scratch.Descriptor(), header,
+                        table_scratch.Path());
+      TextWriter target(table_scratch.Descriptor(), table_scratch.Path());
+      const bool plain = append->blocks(target);
+      target.WriteRaw(kClosingLineEnded);
+      target.Sync();
+      target.Close();
+      if (plain && ClassifyLine(header).header)
+        StampWrittenTable(table_scratch.Descriptor());
+    } else {
+      TextReader source(from, backup_scratch.Path());
+      TextWriter target(table_scratch.Descriptor(), table_scratch.Path());
+      // Lines the handler leaves alone are kept in the reader's buffer and
+      // copied in stretches, not one by one; anything the handler writes
+      // comes after the lines kept before it.
+      source.CopyTo(&target);
+      std::string_view line;
+      while (source.ReadLine(line)) {
+        if (!handle(line, source, target)) source.KeepLine();
+      }
+      if (finish) finish();
+      source.CopyTo(nullptr);
+      source.Close();
+      target.Sync();
+      target.Close();
     }
-    if (finish) finish();
-    source.CopyTo(nullptr);
-    source.Close();
-    target.Sync();
-    target.Close();
     table_scratch.SetAccess(access);
     // A stop asked for while the new table went to disk still changes
     // nothing: the renames have not begun. Nor does a new table that

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -251,6 +252,23 @@ void tSqlParser::Parse(const std::string& script) {
   std::vector<ItemOrigin>().swap(origins_);
   parts_.clear();
   comments_.clear();
+}
+
+tSqlParser::TokenRefs& tSqlParser::TokenRefs::operator=(const TokenRefs& other) {
+  if (this == &other) return *this;
+  size_ = 0;
+  reserve(other.size_);
+  if (other.size_) std::memcpy(data_, other.data_, other.size_ * sizeof(TokenRef));
+  size_ = other.size_;
+  return *this;
+}
+
+void tSqlParser::TokenRefs::Grow(std::size_t room) {
+  room = std::max({room, room_ * 2, std::size_t{16}});
+  void* const grown = std::realloc(data_, room * sizeof(TokenRef));
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<TokenRef*>(grown);
+  room_ = room;
 }
 
 tSqlParser::TokenRef tSqlParser::MakeRef(std::size_t at, std::size_t size, bool extra) {

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -201,7 +202,42 @@ class tSqlParser : public StringList {
   std::size_t ScriptBegin(std::size_t source_offset) const;
   std::size_t ScriptEnd(std::size_t source_offset) const;
 
-  std::vector<TokenRef> tokens_;
+  // The script's tokens, in memory of their own that grows with realloc:
+  // when a big script has more tokens than Parse made room for, their
+  // pages are moved to the larger room, not copied, so the one copy of
+  // the script a parse makes is Source (the room not yet written costs
+  // nothing either).
+  class TokenRefs {
+   public:
+    TokenRefs() = default;
+    TokenRefs(const TokenRefs& other) { *this = other; }
+    TokenRefs& operator=(const TokenRefs& other);
+    ~TokenRefs() { std::free(data_); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    TokenRef operator[](std::size_t i) const { return data_[i]; }
+    TokenRef& back() { return data_[size_ - 1]; }
+    TokenRef back() const { return data_[size_ - 1]; }
+    void push_back(TokenRef ref) {
+      if (size_ == room_) Grow(size_ + 1);
+      data_[size_++] = ref;
+    }
+    void pop_back() { --size_; }
+    // Only ever to fewer tokens.
+    void resize(std::size_t size) { size_ = size < size_ ? size : size_; }
+    void clear() { size_ = 0; }
+    void reserve(std::size_t room) {
+      if (room > room_) Grow(room);
+    }
+
+   private:
+    // Room for at least `room` tokens; raises std::bad_alloc without it.
+    void Grow(std::size_t room);
+    TokenRef* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
+  };
+  TokenRefs tokens_;
   // The texts of tokens that are no stretch of Source: the keyword list
   // (an upper-cased keyword is a piece of it), "ORDER BY", and every token
   // of a script whose phrases JoinQuoted joined.

@@ -253,11 +253,15 @@ void TStrGrid::AppendGrid(const TStrGrid* other) {
     // trailing item that lies outside the grid.
     Insert(Count() - 1, other->Get(1));
     ++RowCount;
+    ResultTypes.Clear();
   } else {
     Clear();
     for (int i = 0; i < other->Count(); ++i) StringList::Add(other->Get(i));
     ColCount = other->ColCount;
     RowCount = other->RowCount;
+    ResultTypes.Clear();
+    for (int i = 0; i < other->ResultTypes.Count(); ++i)
+      ResultTypes.Add(other->ResultTypes.Get(i));
   }
   collecting_messages_ = message;
   ++appended_;
@@ -271,6 +275,7 @@ std::string TStrGrid::FindTableFile(const std::string& name) const {
 
 void TStrGrid::SetMessage(const std::string& message) {
   Clear();
+  ResultTypes.Clear();
   StringList::Add("Result");
   StringList::Add(message);
   StringList::Add("");

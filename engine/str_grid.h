@@ -141,7 +141,20 @@ class TStrGrid : public StringList {
   // rename fails is the backup made (a second name or a copy of the table)
   // and BackupFile set. `finish`, when given, runs once every line has
   // been handled; what it throws fails the pass too.
-  bool RewritePass(const LineHandler& handle, const std::function<void()>& finish = {});
+  //
+  // A change that only adds record blocks before the closing line also
+  // gives `append`: for a table provably in the written layout the pass
+  // then takes the short way (engine/append_clone.h), with the same bytes,
+  // backup, checks and failures, and `handle` and `finish` are not used.
+  struct AppendSteps {
+    // The header line to write back for the one read (without line ends).
+    std::function<std::string(std::string_view header)> header;
+    // Writes the new record blocks, each line ended by CR LF; returns
+    // whether they keep the table in the written layout.
+    std::function<bool(TextWriter& target)> blocks;
+  };
+  bool RewritePass(const LineHandler& handle, const std::function<void()>& finish = {},
+                   const AppendSteps* append = nullptr);
 
   // ---- Statement executors ------------------------------------------------
 
@@ -237,6 +250,11 @@ class TStrGrid : public StringList {
   // others, and LastError holds the last); empty when an error ended it.
   std::string FirstFailureError;
   tSqlParser Parser;
+  // The type name of the field behind each column of a SELECT's result,
+  // empty for a column without one (no such field, or no type name); the
+  // script grid holds those of the result it shows, none for a message.
+  // The programs give values their kinds from it (numbers in json).
+  StringList ResultTypes;
   StringList FieldNames;
   StringList UpperFieldNames;
   StringList FieldTypes;
@@ -277,6 +295,14 @@ class TStrGrid : public StringList {
   // DELETE and UPDATE: the block whose record line is the line last read,
   // and the blocks in the written layout that follow it.
   void ChangeRecords(TextReader& source, TextWriter& target, bool update);
+  // DELETE and UPDATE: the blocks from where reading stands on, a long
+  // run of them in the written layout, through worker threads chunk by
+  // chunk (engine/change_chunks.h), until one is not in that layout or
+  // the file ends; reading then stands at it.
+  void ChangeInChunks(TextReader& source, TextWriter& target, bool update);
+  // A block a worker left to the statement: `block`, its record line
+  // included, in the written layout, tested and kept, left out or changed.
+  void ChangeLeftBlock(TextWriter& target, std::string_view block, bool update);
   // UPDATE: writes `block`, a block in the written layout after its record
   // line whose values are in block_views_, with the new value.
   void WriteUpdatedBlock(TextWriter& target, std::string_view block);

@@ -202,6 +202,27 @@ void internal::RecordWrite(int fd, const void* buf, ssize_t put) {
   Add(std::move(event));
 }
 
+void internal::RecordWriteAt(int fd, int64_t offset, const void* buf, size_t put) {
+  Event event;
+  event.kind = Event::kWrite;
+  event.fd = fd;
+  event.offset = offset;
+  event.bytes.assign(static_cast<const char*>(buf), put);
+  Add(std::move(event));
+}
+
+void internal::RecordCopy(int in, int64_t in_at, int out, int64_t out_at, size_t put) {
+  std::string bytes(put, '\0');
+  size_t got = 0;
+  while (got < put) {
+    const ssize_t n = ::pread(in, bytes.data() + got, put - got, off_t(in_at + got));
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  bytes.resize(got);
+  RecordWriteAt(out, out_at, bytes.data(), bytes.size());
+}
+
 int64_t internal::RecordSyncBegin(int fd) {
   Event event;
   event.kind = Event::kSyncBegin;

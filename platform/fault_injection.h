@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -124,6 +125,12 @@ inline bool Recording() {
 }
 void RecordOpen(int fd, const char* path, int flags);
 void RecordWrite(int fd, const void* buf, ssize_t put);
+// A write of `put` bytes at `offset`, made without the descriptor's
+// position (pwrite, copy_file_range).
+void RecordWriteAt(int fd, int64_t offset, const void* buf, size_t put);
+// A copy of `put` bytes of `in` at `in_at` to `out` at `out_at`, recorded
+// as the write of those bytes.
+void RecordCopy(int in, int64_t in_at, int out, int64_t out_at, size_t put);
 int64_t RecordSyncBegin(int fd);
 void RecordSyncEnd(int64_t sync);
 void RecordNames(Event::Kind kind, const char* from, const char* to);
@@ -177,6 +184,48 @@ inline ssize_t WriteDecided(int fd, const void* buf, size_t n) {
   while (put < 0 && errno == EINTR);
   if (put > 0 && internal::Recording()) internal::RecordWrite(fd, buf, put);
   return put;
+}
+// Reads and writes at a place of the file, leaving the descriptor's
+// position where it was.
+inline ssize_t PRead(int fd, void* buf, size_t n, off_t offset) {
+  if (FailNow(Op::kRead)) return -1;
+  ssize_t got;
+  do got = ::pread(fd, buf, n, offset);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+inline ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) {
+  if (FailNow(Op::kWrite)) return -1;
+  ssize_t put;
+  do put = ::pwrite(fd, buf, n, offset);
+  while (put < 0 && errno == EINTR);
+  if (put > 0 && internal::Recording())
+    internal::RecordWriteAt(fd, offset, buf, static_cast<size_t>(put));
+  return put;
+}
+// Copies `n` bytes of `in` at `in_at` to `out` at `out_at` inside the
+// kernel (copy_file_range): where the file system shares extents, the
+// copy shares the blocks instead of writing them. Counted and failed as a
+// write, and recorded as the write of the bytes it copied.
+inline ssize_t CopyRange(int in, off_t in_at, int out, off_t out_at, size_t n) {
+  if (FailNow(Op::kWrite)) return -1;
+  ssize_t put;
+  const off_t from = in_at, to = out_at;
+  do put = ::copy_file_range(in, &in_at, out, &out_at, n, 0);
+  while (put < 0 && errno == EINTR);
+  if (put > 0 && internal::Recording())
+    internal::RecordCopy(in, from, out, to, static_cast<size_t>(put));
+  return put;
+}
+// Extended attributes of an open file: reading one is examined as a stat
+// is, setting one counts as a change of the file's attributes.
+inline ssize_t GetAttribute(int fd, const char* name, void* value, size_t size) {
+  if (FailNow(Op::kStat)) return -1;
+  return ::fgetxattr(fd, name, value, size);
+}
+inline int SetAttribute(int fd, const char* name, const void* value, size_t size) {
+  if (FailNow(Op::kAttributes)) return -1;
+  return ::fsetxattr(fd, name, value, size, 0);
 }
 // The descriptor is released even when the close is made to fail, as the
 // kernel releases it when a real close reports an error.

@@ -272,6 +272,47 @@ bool TextReader::Peek(std::string_view& bytes, size_t at_least) {
   return !eof_;
 }
 
+size_t TextReader::TakeBytes(char* to, size_t size) {
+  if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
+  if (HasKept()) Drain();
+  size_t taken = std::min(size, end_ - pos_);
+  std::memcpy(to, buffer_.data() + pos_, taken);
+  pos_ += taken;
+  line_start_ = pos_;
+  line_bare_ = false;
+  mark_ = kNone;
+  if (pos_ == end_) pos_ = end_ = line_start_ = 0;
+  keep_begin_ = keep_end_ = pos_;
+  while (taken < size && !eof_) {
+    // As in Fill: a run asked to stop stops at the next stretch it reads.
+    CheckCancel();
+    errno = 0;
+    const ssize_t got = fault::Read(fd_, to + taken, size - taken);
+    if (got < 0) Fail("Cannot read", path_);
+    if (got == 0) eof_ = true;
+    taken += size_t(got);
+  }
+  return taken;
+}
+
+void TextReader::GiveBack(std::string_view bytes) {
+  if (fd_ < 0) throw InOutError("File not open for reading: " + path_);
+  const size_t n = bytes.size();
+  if (n <= pos_) {
+    pos_ -= n;
+  } else {
+    const size_t rest = end_ - pos_;
+    if (n + rest > buffer_.size()) buffer_.resize(n + rest);
+    std::memmove(buffer_.data() + n, buffer_.data() + pos_, rest);
+    pos_ = 0;
+    end_ = n + rest;
+  }
+  if (n) std::memcpy(buffer_.data() + pos_, bytes.data(), n);
+  line_start_ = keep_begin_ = keep_end_ = pos_;
+  line_bare_ = false;
+  mark_ = kNone;
+}
+
 void TextReader::Drain() {
   if (target_ && HasKept()) {
     const std::string_view bytes(buffer_.data() + keep_begin_, keep_end_ - keep_begin_);
@@ -302,6 +343,10 @@ TextWriter::TextWriter(const std::string& path) : path_(path) {
 TextWriter::TextWriter(int fd, const std::string& path)
     : path_(path), fd_(fd), owned_(false) {
   buffer_.reserve(kBufferSize);
+  // A writer may begin further into the file (after a copy made in the
+  // kernel): its write-back ranges start there.
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  start_ = at > 0 ? static_cast<size_t>(at) : 0;
 }
 
 TextWriter::~TextWriter() {
@@ -349,7 +394,7 @@ void TextWriter::HandOver() {
   if (written_ - kicked_ >= FlushInterval()) {
     after.write_back = true;
     after.write_back_fails = fault::WriteBackAsked();
-    after.from = static_cast<off_t>(kicked_);
+    after.from = static_cast<off_t>(start_ + kicked_);
     after.length = static_cast<off_t>(written_ - kicked_);
     kicked_ = written_;
     after.flush_injected = fault::FlushAsked();
@@ -420,7 +465,7 @@ void TextWriter::Put(const char* data, size_t size) {
   // is only a hint: its failure changes nothing. The flush waits for the
   // device, so it runs on a thread of its own (or here, should no thread
   // be had); a flush that failed fails the writer from then on.
-  fault::WriteBack(fd_, static_cast<off_t>(kicked_),
+  fault::WriteBack(fd_, static_cast<off_t>(start_ + kicked_),
                    static_cast<off_t>(written_ - kicked_));
   kicked_ = written_;
   const int injected = fault::FlushAsked();
@@ -472,6 +517,30 @@ void TextWriter::WriteRaw(std::string_view bytes) {
   CheckWritable();
   TakeKept();
   Append(bytes);
+}
+
+void TextWriter::WriteOwned(std::string& bytes) {
+  CheckWritable();
+  TakeKept();
+  // A short stretch, or one written while no thread writes behind, goes
+  // the way of any other bytes.
+  if (bytes.size() < kBufferSize) {
+    Append(bytes);
+    bytes.clear();
+    return;
+  }
+  if (!behind_) FlushFull();
+  if (!behind_) {
+    Append(bytes);
+    bytes.clear();
+    return;
+  }
+  // What is buffered goes first; then the stretch itself is the buffer
+  // handed over, and the one given back is the writer's from now on.
+  HandOver();
+  buffer_.swap(bytes);
+  HandOver();
+  bytes.clear();
 }
 
 void TextWriter::Append(std::string_view bytes) {

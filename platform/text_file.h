@@ -134,6 +134,18 @@ class TextReader {
   // more bytes after them.
   bool Peek(std::string_view& bytes, size_t at_least);
 
+  // ---- Taking bytes out in stretches ------------------------------------
+
+  // Copies to `to` the next `size` bytes from where reading stands, fewer
+  // only when the file ends sooner, and takes them as read; the lines kept
+  // so far go out first. What the buffer holds is moved, the rest read
+  // straight into `to`. Returns how many bytes were taken.
+  size_t TakeBytes(char* to, size_t size);
+  // Gives back bytes taken and not used: reading goes on with `bytes`,
+  // then with what followed the bytes taken. Only right after TakeBytes,
+  // with nothing read since.
+  void GiveBack(std::string_view bytes);
+
  private:
   friend class TextWriter;
   static constexpr size_t kNone = ~size_t{0};
@@ -218,6 +230,11 @@ class TextWriter {
   void WriteLine(std::string_view line);
   // Writes `bytes` as they stand, line ends included.
   void WriteRaw(std::string_view bytes);
+  // The same for bytes the caller has built to be written and no longer
+  // needs: a long stretch is handed to the thread writing behind as it is,
+  // not copied. `bytes` is left empty, with room of its own that the
+  // caller may fill again.
+  void WriteOwned(std::string& bytes);
   // Writes out what is buffered and has the file system put the file's
   // bytes on disk (fsync); raises InOutError when it cannot.
   void Sync();
@@ -259,6 +276,7 @@ class TextWriter {
   int fd_ = -1;
   bool owned_ = true;  // the descriptor is closed with the writer
   std::string buffer_;
+  size_t start_ = 0;    // where in the file the writer began
   size_t written_ = 0;  // bytes handed to the file system so far
   size_t kicked_ = 0;   // of which write-back has been asked for
   // A write, sync or close failed: nothing written since counts, and

@@ -13,6 +13,11 @@ WriteBehind::~WriteBehind() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     stop_ = true;
+    // What has not begun is not written: the file is being given up.
+    while (pending_.size() > (busy_ ? 1 : 0)) {
+      pending_bytes_ -= pending_.back().bytes.size();
+      pending_.pop_back();
+    }
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -20,12 +25,17 @@ WriteBehind::~WriteBehind() {
 
 int WriteBehind::HandOver(std::string& bytes, const After& after) {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [this] { return !busy_; });
-  pending_.swap(bytes);
-  bytes.swap(spare_);
-  bytes.clear();
-  after_ = after;
-  busy_ = true;
+  wake_.wait(lock, [this, &bytes] {
+    return pending_.empty() ||
+           (pending_.size() < kQueued && pending_bytes_ + bytes.size() <= kQueuedBytes);
+  });
+  pending_bytes_ += bytes.size();
+  pending_.push_back({std::move(bytes), after});
+  bytes = std::string();
+  if (!spares_.empty()) {
+    bytes.swap(spares_.back());
+    spares_.pop_back();
+  }
   const int error = error_;
   lock.unlock();
   wake_.notify_all();
@@ -34,23 +44,25 @@ int WriteBehind::HandOver(std::string& bytes, const After& after) {
 
 int WriteBehind::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [this] { return !busy_; });
+  wake_.wait(lock, [this] { return pending_.empty(); });
   return error_;
 }
 
 void WriteBehind::Loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return busy_ || stop_; });
-    if (!busy_) return;  // stopped, with every hand-over written
-    const After after = after_;
+    wake_.wait(lock, [this] { return !pending_.empty() || stop_; });
+    if (pending_.empty()) return;  // stopped, with every hand-over written
+    Pending& next = pending_.front();
+    const After after = next.after;
     const bool failed_before = error_ != 0;
+    busy_ = true;
     lock.unlock();
-    // The bytes are the thread's own until busy_ is cleared.
+    // The bytes are the thread's own until they leave pending_.
     int failed = 0;
     if (!failed_before) {
-      const char* data = pending_.data();
-      size_t left = pending_.size();
+      const char* data = next.bytes.data();
+      size_t left = next.bytes.size();
       while (left > 0) {
         errno = 0;
         const ssize_t put = fault::WriteDecided(fd_, data, left);
@@ -62,16 +74,24 @@ void WriteBehind::Loop() {
         left -= size_t(put);
       }
       if (!failed) {
-        // Starting the write-back is only a hint: its failure changes nothing.
-        if (after.write_back)
+        // The flushing thread starts the write-back before its flush, so
+        // that this one goes on writing. Starting it is only a hint: its
+        // failure changes nothing.
+        if (after.flush && after.write_back)
+          after.flush->Request(after.flush_injected, after.from, after.length,
+                               after.write_back_fails);
+        else if (after.write_back)
           fault::WriteBackDecided(fd_, after.from, after.length, after.write_back_fails);
-        if (after.flush) after.flush->Request(after.flush_injected);
+        if (after.flush && !after.write_back) after.flush->Request(after.flush_injected);
       }
     }
     lock.lock();
-    pending_.swap(spare_);
-    if (failed && !error_) error_ = failed;
     busy_ = false;
+    pending_bytes_ -= next.bytes.size();
+    next.bytes.clear();
+    if (spares_.size() < kSpares) spares_.push_back(std::move(next.bytes));
+    pending_.pop_front();
+    if (failed && !error_) error_ = failed;
     wake_.notify_all();
   }
 }

@@ -1,5 +1,6 @@
 #include "app/cli/csv_import.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,60 +33,152 @@ class Refusal : public std::runtime_error {
 // Cuts CSV text into rows of fields, RFC 4180: fields are separated by
 // commas and rows by CR LF (LF alone is taken too); a field in double
 // quotes may hold commas, line breaks and doubled double quotes.
+//
+// The text is read from the file a piece at a time: the reader holds the
+// row it is cutting and what follows it in the piece, so that memory stays
+// that of the longest row, whatever the size of the file. A row cut short
+// by the end of the piece is cut again once more text has been read.
 class CsvReader {
  public:
-  // A field of more than `limit` bytes refuses the import.
-  CsvReader(std::string_view text, size_t limit) : text_(text), limit_(limit) {}
+  // A field of more than `limit` bytes refuses the import. Under a UTF-8
+  // locale (`utf8`) a byte order mark before the first row is skipped.
+  CsvReader(InputFile& file, std::string path, size_t limit, bool utf8)
+      : file_(file), path_(std::move(path)), limit_(limit), utf8_(utf8) {}
 
   // The next row's fields (views into the text, or into `unquoted_` for
-  // fields that had doubled quotes); false at the end of the text.
+  // fields that had doubled quotes), valid until the next call; false at
+  // the end of the text.
   bool Next(std::vector<std::string_view>& fields) {
-    fields.clear();
-    if (pos_ >= text_.size()) return false;
-    ++row_;
-    scratch_used_ = 0;
     for (;;) {
-      fields.push_back(Field());
-      if (pos_ >= text_.size()) return true;
-      const char c = text_[pos_++];
-      if (c == ',') continue;
-      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-      return true;  // a line end
+      const size_t start = pos_;
+      const int64_t row = row_;
+      short_ = false;
+      const bool got = TryNext(fields);
+      if (!short_) return got;
+      pos_ = start;
+      row_ = row;
+      Refill();
     }
   }
   int64_t Row() const { return row_; }
 
+  // Reads the text from its start again, before its first row.
+  void Rewind() {
+    try {
+      file_.Rewind();
+    } catch (const InputError& e) {
+      throw Refusal("cannot read " + path_ + " again: " + e.what());
+    }
+    pos_ = end_ = 0;
+    eof_ = false;
+    bom_checked_ = false;
+    row_ = 0;
+  }
+
  private:
+  std::string_view Text() const { return std::string_view(buffer_.data(), end_); }
+
+  // Whether `at` is past the text: at its very end, or at the end of what
+  // has been read so far, which makes the row short.
+  bool End(size_t at) {
+    if (at < end_) return false;
+    if (!eof_) short_ = true;
+    return true;
+  }
+
+  // Keeps the bytes from `pos_` on and reads more after them.
+  void Refill() {
+    if (pos_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+      end_ -= pos_;
+      pos_ = 0;
+    }
+    if (buffer_.size() - end_ < kPiece / 2) buffer_.resize(std::max(kPiece, 2 * end_));
+    size_t got = 0;
+    try {
+      got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    } catch (const InputError& e) {
+      throw Refusal("cannot read " + path_ + ": " + e.what());
+    }
+    end_ += got;
+    if (got == 0) eof_ = true;
+    if (!bom_checked_ && (end_ >= 3 || eof_)) {
+      bom_checked_ = true;
+      if (utf8_ && Text().substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    }
+  }
+
+  bool TryNext(std::vector<std::string_view>& fields) {
+    fields.clear();
+    if (!bom_checked_ && !eof_) {
+      short_ = true;
+      return false;
+    }
+    if (End(pos_)) return false;
+    ++row_;
+    scratch_used_ = 0;
+    const std::string_view text = Text();
+    for (;;) {
+      fields.push_back(Field());
+      if (short_) return false;
+      if (End(pos_)) return true;
+      const char c = text[pos_++];
+      if (c == ',') continue;
+      if (c == '\r') {
+        if (End(pos_)) return true;
+        if (text[pos_] == '\n') ++pos_;
+      }
+      return true;  // a line end
+    }
+  }
+
   std::string_view Field() {
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      const size_t start = ++pos_;
+    const std::string_view text = Text();
+    if (!End(pos_) && text[pos_] == '"') {
+      const size_t start = pos_ + 1;
+      size_t from = start;
       bool doubled = false;
       for (;;) {
-        const size_t quote = text_.find('"', pos_);
-        if (quote == std::string_view::npos)
+        const size_t quote = text.find('"', from);
+        if (quote == std::string_view::npos) {
+          if (!eof_) return Short(start, 2);
           throw Refusal("row " + std::to_string(row_) + ": a quoted field is not closed");
-        if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
+        }
+        if (End(quote + 1)) {
+          if (short_) return Short(start, 2);
+        } else if (text[quote + 1] == '"') {
           doubled = true;
-          pos_ = quote + 2;
+          from = quote + 2;
           continue;
         }
         pos_ = quote + 1;
-        if (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '\r' &&
-            text_[pos_] != '\n')
+        if (!End(pos_) && text[pos_] != ',' && text[pos_] != '\r' && text[pos_] != '\n')
           throw Refusal(
               "row " + std::to_string(row_) +
               ": a quoted field is followed by more than a comma or a line end");
-        const std::string_view inside = text_.substr(start, quote - start);
+        if (short_) return Short(start, 2);
+        const std::string_view inside = text.substr(start, quote - start);
         return Bounded(doubled ? Undouble(inside) : inside);
       }
     }
     size_t stop = pos_;
-    while (stop < text_.size() && text_[stop] != ',' && text_[stop] != '\r' &&
-           text_[stop] != '\n')
+    while (stop < end_ && text[stop] != ',' && text[stop] != '\r' && text[stop] != '\n')
       ++stop;
-    const std::string_view field = text_.substr(pos_, stop - pos_);
+    if (End(stop) && short_) return Short(pos_, 1);
+    const std::string_view field = text.substr(pos_, stop - pos_);
     pos_ = stop;
     return Bounded(field);
+  }
+
+  // A field that the text read so far cuts short: refused already when it
+  // is surely longer than the limit, so that no more of it is read. Its
+  // text so far is at most `per_byte` bytes per byte of its value (two
+  // where a quote may be doubled).
+  std::string_view Short(size_t start, size_t per_byte) {
+    short_ = true;
+    const std::string_view so_far = Text().substr(start);
+    if (so_far.size() / per_byte > limit_) Bounded(so_far);
+    return {};
   }
 
   // The field, unless it is longer than the limit.
@@ -109,9 +202,19 @@ class CsvReader {
     return out;
   }
 
-  std::string_view text_;
+  // The text is read in pieces of about this size.
+  static constexpr size_t kPiece = size_t{1} << 20;
+
+  InputFile& file_;
+  const std::string path_;
   const size_t limit_;
+  const bool utf8_;
+  std::vector<char> buffer_;
   size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  bool bom_checked_ = false;
+  bool short_ = false;  // the row being cut runs past the text read so far
   int64_t row_ = 0;
   // A deque, since the fields of a row point into these strings: growing
   // a vector would move them (a short string's text lies inside it).
@@ -188,6 +291,13 @@ class CsvRows : public ImportRows {
     throw Refusal(where_(reader_.Row(), column) + ": " + problems_[column]);
   }
   size_t SizeHint() const override { return size_; }
+  // The rows again from the first after the row of field names, which
+  // the file, unchanged since it was opened, still holds.
+  bool Rewind() override {
+    reader_.Rewind();
+    reader_.Next(fields_);
+    return true;
+  }
 
  private:
   CsvReader& reader_;
@@ -220,7 +330,7 @@ class Import {
       TableImport import(s_.database, table_);
       file_ = import.File();
       Prepare(import);
-      CsvRows rows(*reader_, columns_.size(), csv_.size(), s_.text.utf8,
+      CsvRows rows(*reader_, columns_.size(), input_->Size(), s_.text.utf8,
                    [this](int64_t row, size_t column) {
                      return Where(row, column, columns_[column]);
                    });
@@ -314,13 +424,11 @@ class Import {
       throw Refusal("--types is for a new table; " + s_.text.Out(table_) + " exists");
 
     try {
-      csv_ = ReadRegularFile(csv_file_, SIZE_MAX);
+      input_.emplace(csv_file_);
     } catch (const InputError& e) {
       throw Refusal("cannot read " + csv_file_ + ": " + e.what());
     }
-    std::string_view text = csv_;
-    if (s_.text.utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    reader_.emplace(text, s_.max_input);
+    reader_.emplace(*input_, csv_file_, s_.max_input, s_.text.utf8);
     CsvReader& reader = *reader_;
     std::vector<std::string_view> fields;
     if (!reader.Next(fields))
@@ -385,7 +493,7 @@ class Import {
   const std::string types_;
   std::vector<std::string> given_types_;
   std::string file_;
-  std::string csv_;
+  std::optional<InputFile> input_;
   std::optional<CsvReader> reader_;
   std::vector<std::string> columns_;
   int64_t rows_ = 0;

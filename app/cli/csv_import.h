@@ -11,7 +11,9 @@
 // a field no column names is left empty, except that an auto-increment
 // first field gets the next ids, as INSERT gives them.
 //
-// The CSV is read and checked whole before anything is written. A value
+// The CSV is read a piece at a time, so memory stays that of a row
+// however long the file, and checked whole, in a first pass, before
+// anything is written; the records are made in a second pass over it. A value
 // the table layout cannot hold ("<", CR or LF), a field name it cannot
 // hold, a row of another length than the first, or (under a UTF-8 locale)
 // a character outside Latin-1 refuses the whole import, naming the row

@@ -20,10 +20,11 @@ constexpr size_t kLongCell = size_t{1} << 20;
 
 class CsvPrinter : public RecordPrinter {
  public:
-  CsvPrinter(std::ostream& out, bool utf8) : out_(out), utf8_(utf8) {}
+  CsvPrinter(std::ostream& out, bool utf8, bool headers)
+      : out_(out), utf8_(utf8), headers_(headers) {}
 
   void Begin(const std::vector<std::string>& names) override {
-    if (!names.empty()) Write(names);
+    if (headers_ && !names.empty()) Write(names);
   }
   void Record(const std::vector<std::string>& values) override { Write(values); }
   void End() override {}
@@ -75,14 +76,16 @@ class CsvPrinter : public RecordPrinter {
 
   std::ostream& out_;
   const bool utf8_;
+  const bool headers_;
   std::vector<std::string> converted_;
   std::string row_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordPrinter> MakeCsvPrinter(std::ostream& out, bool utf8) {
-  return std::make_unique<CsvPrinter>(out, utf8);
+std::unique_ptr<RecordPrinter> MakeCsvPrinter(std::ostream& out, bool utf8,
+                                              bool headers) {
+  return std::make_unique<CsvPrinter>(out, utf8, headers);
 }
 
 }  // namespace qv::app

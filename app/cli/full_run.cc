@@ -88,9 +88,8 @@ int RunFullRead(Session& session, const std::string& script) {
   const TerminalText& text = session.text;
   std::ostream& out = session.Out();
   std::ostream& err = session.Err();
-  if (session.format == OutputFormat::kTable || last_error.empty()) {
-    std::unique_ptr<RecordPrinter> printer =
-        MakeRecordPrinter(session.format, out, text.utf8);
+  if (ShowsFailedRuns(session.format) || last_error.empty()) {
+    std::unique_ptr<RecordPrinter> printer = session.MakePrinter(out);
     if (last_error.empty()) {
       result.Print(*printer);
     } else {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/cancel.h"
 
@@ -25,6 +26,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
+  // Hands the descriptor over; the holder closes nothing then.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -42,6 +45,49 @@ InputError TooLong(size_t limit) {
 
 std::string MiBText(size_t bytes) {
   return std::to_string(bytes >> 20) + " MiB";
+}
+
+namespace {
+
+int64_t ModifiedNs(const struct stat& info) {
+  return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0) throw SystemError(errno);
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) throw SystemError(errno);
+  if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR);
+  if (!S_ISREG(info.st_mode))
+    throw InputError("not a regular file (a pipe, a device or a socket is not read)",
+                     false);
+  size_ = static_cast<size_t>(info.st_size);
+  modified_ns_ = ModifiedNs(info);
+  fd_ = file.Release();
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t InputFile::Read(char* into, size_t n) {
+  for (;;) {
+    CheckCancel();
+    const ssize_t got = ::read(fd_, into, n);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) throw SystemError(errno);
+  }
+}
+
+void InputFile::Rewind() {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) throw SystemError(errno);
+  if (static_cast<size_t>(info.st_size) != size_ || ModifiedNs(info) != modified_ns_)
+    throw InputError("it was changed while it was read", false);
+  if (::lseek(fd_, 0, SEEK_SET) != 0) throw SystemError(errno);
 }
 
 std::string ReadRegularFile(const std::string& path, size_t limit) {

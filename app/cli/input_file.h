@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,32 @@ class InputError : public std::runtime_error {
 
 // A size limit as a message words it: "64 MiB".
 std::string MiBText(size_t bytes);
+
+// A regular file read a piece at a time, from its start and again from
+// its start, for input too big to hold whole.
+class InputFile {
+ public:
+  // Opens `path`. Raises InputError when it cannot be opened or is not a
+  // regular file.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Its size when it was opened.
+  size_t Size() const { return size_; }
+  // Reads up to `n` bytes into `into`, 0 at the end. Raises InputError
+  // when the read fails; CancelledError when the run is asked to stop.
+  size_t Read(char* into, size_t n);
+  // Reads from the start again. Raises InputError when it cannot, or when
+  // the file has been written since it was opened.
+  void Rewind();
+
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+  int64_t modified_ns_ = 0;
+};
 
 // The whole of regular file `path`. Raises InputError when it cannot be
 // opened or read, is not a regular file, or holds more than `limit`

@@ -84,10 +84,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// Whether `text` is a number as JSON writes one: an optional minus, an
-// integer part without leading zeros, an optional fraction and exponent.
-// Anything else ("+5", ".5", "1.", "0x10") stays a string.
-bool IsJsonNumber(std::string_view text) {
+}  // namespace
+
+JsonNumber JsonNumberShape(std::string_view text) {
   size_t i = 0;
   const auto digits = [&] {
     const size_t from = i;
@@ -98,19 +97,25 @@ bool IsJsonNumber(std::string_view text) {
   if (i < text.size() && text[i] == '0') {
     ++i;
   } else if (!digits()) {
-    return false;
+    return JsonNumber::kNone;
   }
+  const size_t whole_end = i;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    if (!digits()) return false;
+    if (!digits()) return JsonNumber::kNone;
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return false;
+    if (!digits()) return JsonNumber::kNone;
   }
-  return i == text.size();
+  if (i != text.size()) return JsonNumber::kNone;
+  if (whole_end != text.size()) return JsonNumber::kOther;
+  const size_t length = text.size() - (text[0] == '-' ? 1 : 0);
+  return length <= 9 ? JsonNumber::kShortWhole : JsonNumber::kWhole;
 }
+
+namespace {
 
 class JsonPrinter : public RecordPrinter {
  public:
@@ -137,6 +142,10 @@ class JsonPrinter : public RecordPrinter {
                    const std::vector<CellKind>& kinds) override {
     Print(values, &kinds);
   }
+  void RecordViewsTyped(const std::vector<std::string_view>& values,
+                        const std::vector<CellKind>& kinds) override {
+    Print(values, &kinds);
+  }
 
   void End() override { out_ << (records_ == 0 ? "[]\n" : "\n]\n"); }
 
@@ -153,7 +162,7 @@ class JsonPrinter : public RecordPrinter {
       if (kind == CellKind::kNull) {
         object_ += "null";
       } else if ((kind == CellKind::kInteger || kind == CellKind::kReal) &&
-                 IsJsonNumber(value)) {
+                 JsonNumberShape(value) != JsonNumber::kNone) {
         object_.append(value);
       } else {
         AppendJsonString(object_, value);

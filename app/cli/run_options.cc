@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
 namespace qv::app {
 
 const char* const kHelp =
-    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
-    "                [--wait SECONDS] [--max-input MIB] [--full]\n"
+    "usage: quorvane [--db FOLDER] [--format FORMAT] [--[no-]header] [--separator SEP]\n"
+    "                [--log] [--stats] [--raw] [--wait SECONDS] [--max-input MIB] "
+    "[--full]\n"
+    "                [-cmd COMMAND]... [-init FILE] [-batch | -interactive]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]\n"
@@ -27,7 +30,11 @@ const char* const kHelp =
     "                     the folder's tables: JOIN, GROUP BY, aggregates, LIMIT\n"
     "  --db FOLDER        the database folder (default: data/testdb/ in the\n"
     "                     programs' own folder)\n"
-    "  --format FORMAT    table (the default), csv or json\n"
+    "  --format FORMAT    table (the default), csv, json, list, line, tabs,\n"
+    "                     markdown or box\n"
+    "  --header, --no-header  whether csv, list and tabs begin with the names\n"
+    "                     (default: they do)\n"
+    "  --separator SEP    what separates the values in list format (default: |)\n"
     "  --log              print the log, newest line first, on standard error\n"
     "  --stats            after the run, print on standard error how many records\n"
     "                     it shows, added, removed and changed, and how long it took\n"
@@ -57,6 +64,12 @@ const char* const kHelp =
     "                     fails\n"
     "  --max-input MIB    the most a script, and each value of a CSV file to import,\n"
     "                     may hold, in MiB (default: 64); a longer one fails the run\n"
+    "  -cmd COMMAND       run COMMAND (a dot command or SQL) before the first\n"
+    "                     prompt or the script; may be given more than once\n"
+    "  -init FILE         read FILE at the start instead of the init file\n"
+    "                     $XDG_CONFIG_HOME/quorvane/quorvanerc\n"
+    "  -batch             read standard input as a script, even from a terminal\n"
+    "  -interactive       start the shell, even when standard input is no terminal\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -69,6 +82,32 @@ const char* const kHelp =
     "cannot be opened (such as one with repeated column names); 130 when Ctrl+C\n"
     "stopped the run. --merge exits 1 when conflicts are left, --diff when the\n"
     "tables differ, and both 2 when a file cannot be read or is no table.\n";
+
+namespace {
+
+constexpr OutputFormat kFormats[] = {OutputFormat::kTable,    OutputFormat::kCsv,
+                                     OutputFormat::kJson,     OutputFormat::kList,
+                                     OutputFormat::kLine,     OutputFormat::kTabs,
+                                     OutputFormat::kMarkdown, OutputFormat::kBox};
+constexpr const char* kFormatWords[] = {"table", "csv",  "json",     "list",
+                                        "line",  "tabs", "markdown", "box"};
+
+}  // namespace
+
+bool FormatByName(const std::string& name, OutputFormat& format) {
+  for (size_t i = 0; i < std::size(kFormats); ++i)
+    if (name == kFormatWords[i]) {
+      format = kFormats[i];
+      return true;
+    }
+  return false;
+}
+
+const char* FormatName(OutputFormat format) {
+  for (size_t i = 0; i < std::size(kFormats); ++i)
+    if (format == kFormats[i]) return kFormatWords[i];
+  return "table";
+}
 
 namespace {
 
@@ -102,10 +141,10 @@ size_t ParseMaxInput(const std::string& text) {
 }
 
 OutputFormat ParseFormat(const std::string& name) {
-  if (name == "table") return OutputFormat::kTable;
-  if (name == "csv") return OutputFormat::kCsv;
-  if (name == "json") return OutputFormat::kJson;
-  throw UsageError("unknown format '" + name + "' (use table, csv or json)");
+  OutputFormat format;
+  if (FormatByName(name, format)) return format;
+  throw UsageError("unknown format '" + name +
+                   "' (use table, csv, json, list, line, tabs, markdown or box)");
 }
 
 // Hands out the arguments one by one, and the values of options.
@@ -229,6 +268,23 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
       if (!options.export_table.empty()) throw UsageError("--export given twice");
       options.export_table = reader.Value(name, inline_value);
       if (options.export_table.empty()) throw UsageError("--export needs a table name");
+    } else if (name == "--header" || name == "--no-header") {
+      no_value();
+      options.headers = name == "--header";
+    } else if (name == "--separator") {
+      options.separator = reader.Value(name, inline_value);
+    } else if (name == "-cmd" || name == "--cmd") {
+      options.commands.push_back(reader.Value(name, inline_value));
+    } else if (name == "-init" || name == "--init") {
+      if (!options.init_file.empty()) throw UsageError(name + " given twice");
+      options.init_file = reader.Value(name, inline_value);
+      if (options.init_file.empty()) throw UsageError(name + " needs a file name");
+    } else if (name == "-batch" || name == "--batch") {
+      no_value();
+      options.batch = true;
+    } else if (name == "-interactive" || name == "--interactive") {
+      no_value();
+      options.interactive = true;
     } else if (name == "--merge" || name == "--diff" || name == "--export-file" ||
                name == "--git-setup") {
       no_value();
@@ -288,6 +344,10 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args,
     throw UsageError("--table goes with --import");
   if (!importing && have_types) throw UsageError("--types goes with --import");
   if (importing && exporting) throw UsageError("--import and --export both given");
+  if (options.batch && options.interactive)
+    throw UsageError("-batch and -interactive both given");
+  if (options.interactive && (have_script || importing || exporting))
+    throw UsageError("-interactive takes no script");
   if ((importing || exporting) && options.full)
     throw UsageError(std::string("--full runs a script, not ") +
                      (importing ? "--import" : "--export"));

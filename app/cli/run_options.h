@@ -21,7 +21,15 @@ class UsageError : public std::runtime_error {
 // CSV file to import, may hold, in MiB.
 inline constexpr size_t kDefaultMaxInputMiB = 64;
 
-enum class OutputFormat { kTable, kCsv, kJson };
+// How records are printed (--format, the shell's .mode). The first three
+// are the formats .format names too.
+enum class OutputFormat { kTable, kCsv, kJson, kList, kLine, kTabs, kMarkdown, kBox };
+
+// The names, as --format and .mode take them, in the order of the enum.
+inline constexpr const char* kFormatNames = "table|csv|json|list|line|tabs|markdown|box";
+// The format of a name, or false for an unknown one.
+bool FormatByName(const std::string& name, OutputFormat& format);
+const char* FormatName(OutputFormat format);
 
 // --merge BASE OURS THEIRS, --diff OLD NEW (or the seven arguments of a
 // diff driver), --export-file PATH and --git-setup [FOLDER].
@@ -59,6 +67,17 @@ struct RunOptions {
   // The most bytes a script, and a value of an imported CSV file, may
   // hold (--max-input, given in MiB).
   size_t max_input = kDefaultMaxInputMiB << 20;
+  // --header / --no-header: whether csv, list and tabs print the names
+  // as their first row; --separator: list mode's column separator.
+  bool headers = true;
+  std::string separator = "|";
+  // Start-up: -cmd COMMAND (each run, in order, before the first prompt or
+  // the script), -init FILE (read instead of the default init file), and
+  // -batch / -interactive to force the script or the shell.
+  std::vector<std::string> commands;
+  std::string init_file;
+  bool batch = false;
+  bool interactive = false;
   bool help = false;
   bool version = false;
   // The commands on table files and version control (app/cli/table_tools.h):
@@ -70,8 +89,10 @@ struct RunOptions {
 };
 
 inline constexpr const char* kUsage =
-    "usage: quorvane [--db FOLDER] [--format table|csv|json] [--log] [--stats] [--raw]\n"
-    "                [--wait SECONDS] [--max-input MIB] [--full]\n"
+    "usage: quorvane [--db FOLDER] [--format FORMAT] [--[no-]header] [--separator SEP]\n"
+    "                [--log] [--stats] [--raw] [--wait SECONDS] [--max-input MIB] "
+    "[--full]\n"
+    "                [-cmd COMMAND]... [-init FILE] [-batch | -interactive]\n"
     "                [SCRIPT_FILE | -e SQL | --import CSV_FILE --table NAME [--types "
     "LIST]\n"
     "                 | --export NAME]\n"

@@ -15,6 +15,8 @@
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
+#include "app/cli/shell_runs.h"
+#include "app/cli/start_up.h"
 #include "app/cli/table_export.h"
 #include "app/cli/table_tools.h"
 #include "app/cli/terminal_text.h"
@@ -69,8 +71,9 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
   if (options.tool != TableTool::kNone) return RunTableTool(options, text, out, err);
   const bool importing = !options.import_file.empty();
   const bool exporting = !options.export_table.empty();
-  const bool shell =
-      !options.script_named && !importing && !exporting && ::isatty(::fileno(in));
+  const bool terminal = ::isatty(::fileno(in));
+  const bool shell = options.interactive || (!options.batch && !options.script_named &&
+                                             !importing && !exporting && terminal);
   std::string script, table;
   try {
     if (importing || exporting)
@@ -93,16 +96,30 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
     Session session(options, text, out, err);
     session.Start();
     InterruptHandler interrupts;
+    if (!StartUp(session, options, shell)) return kExitOk;
     if (shell) {
       // The prompt and the echo of what is typed go where the user sees
       // them also when the records are sent to a file.
       std::FILE* screen = ::isatty(::fileno(stdout)) ? stdout : stderr;
-      std::unique_ptr<LineSource> lines = MakeLineEditor(in, screen, HistoryFile());
-      return RunShell(session, *lines);
+      std::unique_ptr<LineSource> lines = terminal
+                                              ? MakeLineEditor(in, screen, HistoryFile())
+                                              : MakePlainLines(in, screen);
+      // Each run of the shell goes into the run history (the line
+      // editor's; plain lines keep none).
+      session.on_run = [&session, &lines](const std::string& script, int status) {
+        lines->KeepRun(ShellRun(session, script, status));
+      };
+      const int status = RunShell(session, *lines);
+      session.on_run = nullptr;
+      return status;
     }
     if (importing)
       return ImportCsv(session, options.import_file, table, options.import_types);
-    if (exporting) return ExportTableToStandardOutput(session, table, out);
+    // A -cmd ".output FILE" has sent the output elsewhere.
+    if (exporting)
+      return session.OutputName().empty()
+                 ? ExportTableToStandardOutput(session, table, out)
+                 : ExportTable(session, table, session.Out());
     return session.Run(script);
   } catch (const std::exception& e) {
     // Nothing the run does should raise past the dataset; if it does, the

@@ -27,6 +27,9 @@ bool ReadToEnd(std::FILE* file, size_t limit, std::string& text, bool& too_long)
         return false;
       }
       text.append(buf, got);
+      // A terminal's Ctrl+D is one end of input: reading on would wait
+      // for a second one.
+      if (std::feof(file)) break;
     }
   } catch (const std::bad_alloc&) {
     text.clear();

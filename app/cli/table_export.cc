@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/cli/dataset_walker.h"
 #include "app/cli/record_printer.h"
 #include "app/cli/terminal_text.h"
 #include "app/common/csv_writer.h"
@@ -42,7 +43,7 @@ constexpr std::streamoff kChunk = 1 << 20;
 // CSV, the format made for other tools, is written straight into a chunk
 // of bytes with the CSV writer's rules, a field at a time, with no copy of
 // the record. Returns the number of records.
-int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
+int64_t ExportCsv(const std::string& path, bool utf8, bool headers, std::ostream& out) {
   TableScan scan(path);
   std::string chunk, converted;
   chunk.reserve(size_t(kChunk) + (size_t{1} << 16));
@@ -75,7 +76,8 @@ int64_t ExportCsv(const std::string& path, bool utf8, std::ostream& out) {
     }
     chunk += '\n';
   };
-  if (scan.FieldNames().Count() > 0) row(scan.FieldNameTexts(), std::true_type());
+  if (headers && scan.FieldNames().Count() > 0)
+    row(scan.FieldNameTexts(), std::true_type());
   int64_t records = 0;
   while (scan.Next() && out) {
     if (scan.Long())
@@ -163,7 +165,7 @@ int ExportFound(Session& session, const std::string& name, const std::string& fi
   int64_t records = 0;
   try {
     if (session.format == OutputFormat::kCsv) {
-      records = ExportCsv(path, session.text.utf8, out);
+      records = ExportCsv(path, session.text.utf8, session.print.headers, out);
       return Finish(session, records, start, out);
     }
     // The printer writes into a chunk in memory that goes out whole: a
@@ -172,13 +174,29 @@ int ExportFound(Session& session, const std::string& name, const std::string& fi
     std::ostream chunk(&buffer);
     std::unique_ptr<RecordPrinter> printer;
     if (session.format == OutputFormat::kTable)
-      printer = MakeStreamingTablePrinter(chunk, session.text.utf8, MeasureColumns(path));
+      printer = MakeStreamingTablePrinter(chunk, session.text.utf8, MeasureColumns(path),
+                                          session.print.widths);
     else
-      printer = MakeRecordPrinter(session.format, chunk, session.text.utf8);
+      printer = session.MakePrinter(chunk);
     TableScan scan(path);
     printer->Begin(scan.FieldNameTexts());
+    // json writes the numbers of integer and float fields as numbers.
+    std::vector<CellKind> column_kinds, kinds;
+    if (session.format == OutputFormat::kJson) {
+      column_kinds = ColumnKinds(scan.FieldTypeTexts());
+      column_kinds.resize(size_t(scan.FieldNames().Count()), CellKind::kText);
+    }
     while (scan.Next() && out) {
-      printer->RecordViews(scan.Values());
+      if (column_kinds.empty()) {
+        printer->RecordViews(scan.Values());
+      } else {
+        const std::vector<std::string_view>& values = scan.Values();
+        kinds.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+          kinds[i] = KindOfValue(
+              i < column_kinds.size() ? column_kinds[i] : CellKind::kText, values[i]);
+        printer->RecordViewsTyped(values, kinds);
+      }
       ++records;
       if (buffer.Size() >= size_t(kChunk)) buffer.Pass(out);
     }

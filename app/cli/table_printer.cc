@@ -1,8 +1,10 @@
 // The table format needs every value before the first line can be padded,
 // so this printer keeps the rows until End, unless it is given the column
 // widths beforehand (an export measures them in a first pass over the
-// table), in which case every line goes out as it comes.
+// table), in which case every line goes out as it comes. A column .width
+// fixes is that wide whatever its values, which are cut to it.
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/cli/record_printer.h"
@@ -17,14 +19,20 @@ constexpr size_t kLongCell = size_t{1} << 20;
 
 class TablePrinter : public RecordPrinter {
  public:
-  TablePrinter(std::ostream& out, bool utf8, std::vector<size_t> widths)
-      : out_(out), utf8_(utf8), streaming_(!widths.empty()), widths_(std::move(widths)) {}
+  TablePrinter(std::ostream& out, bool utf8, std::vector<size_t> widths,
+               std::vector<int> fixed)
+      : out_(out),
+        utf8_(utf8),
+        streaming_(!widths.empty()),
+        widths_(std::move(widths)),
+        fixed_(std::move(fixed)) {}
 
   void Begin(const std::vector<std::string>& names) override {
     names_ = names;
     if (streaming_) {
       widths_.resize(names.size(), 1);
       Widen(names);
+      Fix();
       if (!names_.empty()) PrintHead();
       return;
     }
@@ -32,6 +40,7 @@ class TablePrinter : public RecordPrinter {
     // under an empty name.
     widths_.assign(names.size(), 1);
     Widen(names);
+    Fix();
   }
 
   void Record(const std::vector<std::string>& values) override {
@@ -65,7 +74,13 @@ class TablePrinter : public RecordPrinter {
  private:
   void Widen(const std::vector<std::string>& cells) {
     for (size_t col = 0; col < widths_.size() && col < cells.size(); ++col)
-      widths_[col] = std::max(widths_[col], cells[col].size());
+      if (Fixed(col) == 0) widths_[col] = std::max(widths_[col], cells[col].size());
+  }
+
+  int Fixed(size_t col) const { return col < fixed_.size() ? fixed_[col] : 0; }
+  void Fix() {
+    for (size_t col = 0; col < widths_.size(); ++col)
+      if (Fixed(col) != 0) widths_[col] = size_t(std::abs(Fixed(col)));
   }
 
   void PrintHead() {
@@ -81,21 +96,27 @@ class TablePrinter : public RecordPrinter {
 
   template <typename Cells>
   void PrintLine(const Cells& cells) {
-    if (long_cells_)
-      PrintCells<true>(cells);
+    if (!fixed_.empty())
+      PrintCells<true, true>(cells);
+    else if (long_cells_)
+      PrintCells<true, false>(cells);
     else
-      PrintCells<false>(cells);
+      PrintCells<false, false>(cells);
   }
 
   // The line is made in memory and written with one call; when a column
   // is measured long, a long value in it goes out on its own.
-  template <bool kLongCells, typename Cells>
+  template <bool kLongCells, bool kFixed, typename Cells>
   void PrintCells(const Cells& cells) {
     line_.clear();
     for (size_t col = 0; col < widths_.size(); ++col) {
-      const std::string_view cell =
+      std::string_view cell =
           col < cells.size() ? std::string_view(cells[col]) : std::string_view();
       if (col > 0) line_ += kGap;
+      const int fixed = kFixed ? Fixed(col) : 0;
+      if (fixed != 0) cell = cell.substr(0, widths_[col]);
+      if (fixed < 0 && cell.size() < widths_[col])
+        line_.append(widths_[col] - cell.size(), ' ');
       // ASCII, the same in both, needs no conversion.
       if (utf8_ && !IsAscii(cell)) {
         AppendLatin1AsUtf8(line_, cell);
@@ -110,7 +131,7 @@ class TablePrinter : public RecordPrinter {
       // The last column is not padded, so no line ends in blanks. (A cell
       // wider than measured, of a table changed between the passes of an
       // export, is not padded either.)
-      if (col + 1 < widths_.size() && cell.size() < widths_[col])
+      if (col + 1 < widths_.size() && cell.size() < widths_[col] && fixed >= 0)
         line_.append(widths_[col] - cell.size(), ' ');
     }
     line_ += '\n';
@@ -126,6 +147,7 @@ class TablePrinter : public RecordPrinter {
   const bool streaming_;
   std::vector<std::string> names_;
   std::vector<size_t> widths_;
+  const std::vector<int> fixed_;
   std::vector<std::vector<std::string>> rows_;
   std::string line_;
   bool long_cells_ = false;  // a column is as wide as a long value
@@ -134,14 +156,17 @@ class TablePrinter : public RecordPrinter {
 
 }  // namespace
 
-std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8) {
-  return std::make_unique<TablePrinter>(out, utf8, std::vector<size_t>());
+std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8,
+                                                std::vector<int> fixed) {
+  return std::make_unique<TablePrinter>(out, utf8, std::vector<size_t>(),
+                                        std::move(fixed));
 }
 
 std::unique_ptr<RecordPrinter> MakeStreamingTablePrinter(std::ostream& out, bool utf8,
-                                                         std::vector<size_t> widths) {
-  if (widths.empty()) return MakeTablePrinter(out, utf8);
-  return std::make_unique<TablePrinter>(out, utf8, std::move(widths));
+                                                         std::vector<size_t> widths,
+                                                         std::vector<int> fixed) {
+  if (widths.empty()) return MakeTablePrinter(out, utf8, std::move(fixed));
+  return std::make_unique<TablePrinter>(out, utf8, std::move(widths), std::move(fixed));
 }
 
 }  // namespace qv::app

@@ -239,5 +239,67 @@ TEST(CsvImport, RawBytesPassAsTheyAre) {
       << run.err;
 }
 
+// The CSV is read a piece at a time (a MiB): wherever the end of the first
+// piece falls in a row (inside quotes, between the two quotes of a doubled
+// one, between CR and LF), the row reads as it stands.
+TEST(CsvImport, RowsCutByTheEndOfAPieceReadAsTheyStand) {
+  const std::string row = "7,\"a \"\"q\"\", b\"\r\n";  // 7 | a "q", b
+  const size_t piece = size_t{1} << 20;
+  for (size_t shift = 0; shift < row.size(); ++shift) {
+    SCOPED_TRACE(shift);
+    TempFolder db;
+    std::string csv = "n,t\r\n" + std::string("1,") + std::string(shift, 'p') + "\r\n";
+    const size_t rows = (piece - csv.size()) / row.size() + 2;
+    for (size_t r = 0; r < rows; ++r) csv += row;
+    TableFileBuilder expected(R"(<table fields="n,t" types="string,string">)");
+    expected.Add({"1", std::string(shift, 'p')});
+    for (size_t r = 0; r < rows; ++r) expected.Add({"7", "a \"q\", b"});
+    const ProgramRun run = Import(db, csv, "t");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(db.Read("t.xml"), expected.Text());
+  }
+}
+
+// Into an existing table the CSV is checked whole in a first pass, then
+// read again as the records are written: a value refused in its last row,
+// after megabytes of good ones, leaves every file as it was.
+TEST(CsvImport, ARefusalLateInABigFileLeavesTheFolderAsItWas) {
+  std::string good = "name,age\n";
+  while (good.size() < (size_t{3} << 20)) good += "Somebody with a long name,42\n";
+  const struct {
+    std::string last;
+    std::vector<std::string> more;
+    std::string reason;
+  } cases[] = {
+      {"Ed,8.5\n",
+       {},
+       "column 2 (age): \"8.5\" is not a whole number, and age is an "
+       "integer field"},
+      {"Ed,<8\n", {}, "column 2 (age): the value holds \"<\", which a table cannot hold"},
+      {"Ed\n", {}, " has 1 field, the first row 2"},
+      {"\"Ed,8\n", {}, ": a quoted field is not closed"},
+      {std::string(size_t{1} << 20, 'x') + "x,1\n",
+       {"--max-input", "1"},
+       ": a value holds more than 1 MiB, the limit of a value (--max-input MIB raises "
+       "it)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempFolder db;
+    db.Write("people.xml", PeopleTable());
+    db.Write("people.xml.bak", "the backup of the change before\r\n");
+    const ProgramRun run = Import(db, good + c.last, "people", c.more);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorvane: import refused, nothing written: row "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.reason + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(db.Entries(),
+              (std::vector<std::string>{"in.csv", "people.xml", "people.xml.bak"}));
+    EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+    EXPECT_EQ(db.Read("people.xml.bak"), "the backup of the change before\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -129,7 +129,7 @@ TEST_F(GitMergeTest, TwoClonesInsertUpdateAndDeleteAndMergeClean) {
   EXPECT_NE(diff.out.find("~ id 2\n    city: Lima \u2192 Faro\n"), std::string::npos)
       << diff;
   const ProgramRun log = Git(b, {"log", "-p", "-1", "--format="});
-  EXPECT_NE(log.out.find("+  {\"id\": \"4\", \"name\": \"Eve\", \"city\": \"Riga\"}"),
+  EXPECT_NE(log.out.find("+  {\"id\": 4, \"name\": \"Eve\", \"city\": \"Riga\"}"),
             std::string::npos)
       << log;
 }

@@ -148,9 +148,9 @@ const char* const kRawCsv =
 // JSON is UTF-8 in every mode.
 const char* const kJson =
     "[\n"
-    "  {\"id\": \"0\", \"name\": \"Zo\xC3\xAB\", \"note\": "
+    "  {\"id\": 0, \"name\": \"Zo\xC3\xAB\", \"note\": "
     "\"say \\\"hi\\\", then go\"},\n"
-    "  {\"id\": \"1\", \"name\": \"\xC3\x85sa\", \"note\": \"back\\\\slash\"}\n"
+    "  {\"id\": 1, \"name\": \"\xC3\x85sa\", \"note\": \"back\\\\slash\"}\n"
     "]\n";
 
 // Under a UTF-8 locale every format prints the Latin-1 letters as UTF-8,
@@ -322,7 +322,9 @@ TEST(QuorvaneProgram, FailuresBeforeTheRunChangeNothing) {
       {{"--bogus"}, "quorvane: unknown option --bogus\n" + kUsageError},
       {{"--db"}, "quorvane: --db needs a value\n" + kUsageError},
       {{"--format", "xml", "-e", "DROP TABLE people"},
-       "quorvane: unknown format 'xml' (use table, csv or json)\n" + kUsageError},
+       "quorvane: unknown format 'xml' (use table, csv, json, list, line, tabs, markdown "
+       "or box)\n" +
+           kUsageError},
       {{"a.sql", "-e", "DROP TABLE people"},
        "quorvane: more than one script given\n" + kUsageError},
       {{missing},

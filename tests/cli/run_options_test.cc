@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,10 @@ TEST(ParseRunOptionsErrors, BadArgumentsSayWhatIsWrong) {
       {{"--db="}, "--db needs a folder name"},
       {{"--db", "a", "--db", "b"}, "--db given twice"},
       {{"--format", "csv", "--format=json"}, "--format given twice"},
-      {{"--format", "xml"}, "unknown format 'xml' (use table, csv or json)"},
-      {{"--format", "CSV"}, "unknown format 'CSV' (use table, csv or json)"},
+      {{"--format", "xml"},
+       "unknown format 'xml' (use table, csv, json, list, line, tabs, markdown or box)"},
+      {{"--format", "CSV"},
+       "unknown format 'CSV' (use table, csv, json, list, line, tabs, markdown or box)"},
       {{"a.sql", "b.sql"}, "more than one script given"},
       {{"a.sql", "-e", "x"}, "more than one script given"},
       {{"-e", "x", "-"}, "more than one script given"},
@@ -135,6 +138,13 @@ TEST(ParseRunOptionsErrors, BadArgumentsSayWhatIsWrong) {
       {{"--import", "a.csv", "--table", "t", "q.sql"}, "--import takes no script"},
       {{"--export", "t", "-e", "x"}, "--export takes no script"},
       {{"--export="}, "--export needs a table name"},
+      {{"--header=1"}, "--header takes no value"},
+      {{"--separator"}, "--separator needs a value"},
+      {{"-cmd"}, "-cmd needs a value"},
+      {{"-init", "a", "-init", "b"}, "-init given twice"},
+      {{"-init", ""}, "-init needs a file name"},
+      {{"-batch", "-interactive"}, "-batch and -interactive both given"},
+      {{"-interactive", "q.sql"}, "-interactive takes no script"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -161,6 +171,31 @@ TEST(ParseRunOptionsTest, ImportExportAndSwitches) {
   EXPECT_FALSE(ParseRunOptions({}, kExe).script_named);
   EXPECT_TRUE(ParseRunOptions({"-"}, kExe).script_named);
   EXPECT_TRUE(ParseRunOptions({"-e", ""}, kExe).script_named);
+}
+
+TEST(ParseRunOptionsTest, OutputAndStartUpOptions) {
+  const RunOptions o =
+      ParseRunOptions({"--format", "markdown", "--no-header", "--separator", ";", "-cmd",
+                       ".timer on", "--cmd=.print hi", "-init", "my.rc", "-batch"},
+                      kExe);
+  EXPECT_EQ(o.format, OutputFormat::kMarkdown);
+  EXPECT_FALSE(o.headers);
+  EXPECT_EQ(o.separator, ";");
+  EXPECT_EQ(o.commands, (std::vector<std::string>{".timer on", ".print hi"}));
+  EXPECT_EQ(o.init_file, "my.rc");
+  EXPECT_TRUE(o.batch);
+  EXPECT_FALSE(o.interactive);
+  const RunOptions d = ParseRunOptions({"--no-header", "--header", "-interactive"}, kExe);
+  EXPECT_TRUE(d.headers);
+  EXPECT_EQ(d.separator, "|");
+  EXPECT_TRUE(d.interactive);
+  // Every format name gives its format back.
+  std::istringstream names(kFormatNames);
+  for (std::string name; std::getline(names, name, '|');) {
+    OutputFormat format;
+    ASSERT_TRUE(FormatByName(name, format)) << name;
+    EXPECT_EQ(FormatName(format), name);
+  }
 }
 
 TEST(ParseRunOptionsErrors, HelpAndVersionAreNoErrors) {

@@ -34,6 +34,8 @@ class Terminal {
     argv.push_back(nullptr);
     std::vector<std::string> env = ProgramEnvironment("C.UTF-8");
     env.push_back("XDG_STATE_HOME=" + state_home);
+    // The init file too is looked for there, never in the user's own.
+    env.push_back("XDG_CONFIG_HOME=" + state_home);
     env.push_back("TERM=vt100");
     std::vector<char*> envp;
     for (auto& w : env) envp.push_back(w.data());
@@ -240,6 +242,115 @@ TEST(ShellTerminal, CtrlCStopsARunAndTheShellGoesOn) {
   term.Type(".quit\r");
   EXPECT_EQ(term.Status(), 0) << term.Screen();
   EXPECT_EQ(db.Read("other.xml"), PeopleTable());
+}
+
+// The output commands as a user types them: modes on the screen, a
+// result sent to a file and one through a command, the settings shown.
+TEST(ShellTerminal, OutputCommands) {
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  Terminal term(
+      {"--db", db.Path(), "--format", "list", "--no-header", "--separator", ";"},
+      state.Path());
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type("SELECT name, age FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("bob;17\r\n")) << term.Screen();
+  term.Type(".mode box\r");
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("\u2502 name \u2502\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows("\u2502 bob  \u2502\r\n")) << term.Screen();
+  term.Type(".mode line\r");
+  term.Type("SELECT name, age FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name = bob\r\n age = 17\r\n")) << term.Screen();
+  term.Type(".mode markdown\r");
+  term.Type("SELECT age FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("| age |\r\n|-----|\r\n| 17  |\r\n")) << term.Screen();
+  term.Type(".mode tabs\r.headers on\r");
+  term.Type("SELECT name, age FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name\tage\r\nbob\t17\r\n")) << term.Screen();
+  term.Type(".mode table\r.width 1\r");
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("n\r\n-\r\nb\r\n(1 row)\r\n")) << term.Screen();
+  term.Type(".width\r.mode json\r");
+  term.Type("SELECT age FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("{\"age\": 17}")) << term.Screen();
+  term.Type(".mode csv\r.once " + db.Path() + "once.csv\r");
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  term.Type(".output | sed s/Ann/ANN/ > " + db.Path() + "piped.csv\r");
+  term.Type("SELECT name FROM people WHERE age > 40;\r");
+  term.Type(".output\r.print done\r");
+  ASSERT_TRUE(term.Shows("done\r\n")) << term.Screen();
+  term.Type(".help\r");
+  ASSERT_TRUE(term.Shows(".mode table|csv|json|list|line|tabs|markdown|box  how results"))
+      << term.Screen();
+  ASSERT_TRUE(term.Shows(".dump [TABLE]         the tables as CREATE TABLE and INSERT"))
+      << term.Screen();
+  term.Type(".nullvalue NIL\r.separator ,\r.show\r");
+  ASSERT_TRUE(term.Shows("   separator: \",\" \"\\n\"\r\n   nullvalue: \"NIL\"\r\n"))
+      << term.Screen();
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+  EXPECT_EQ(db.Read("once.csv"), "name\nbob\n");
+  EXPECT_EQ(db.Read("piped.csv"), "name\nANN\n");
+}
+
+// Timing, changes, scripts and the start-up: the init file and -cmd run
+// before the first prompt; .bail stops a .read; .dump, .cd and .changes.
+TEST(ShellTerminal, ScriptAndStartUpCommands) {
+  TempFolder db, state, elsewhere;
+  db.Write("people.xml", PeopleTable());
+  db.Write("bad.sql", "SELECT nosuch FROM people;\nDELETE FROM people;\n");
+  std::filesystem::create_directories(state.Path() + "quorvane");
+  state.Write("quorvane/quorvanerc", ".mode csv\n.bogus\n");
+  const std::string prompt = "quorvane " + db.Path() + "> ";
+  Terminal term({"--db", db.Path(), "-cmd", ".print started"}, state.Path());
+  ASSERT_TRUE(term.Shows("unknown command .bogus (.help lists them)\r\n"))
+      << term.Screen();
+  ASSERT_TRUE(term.Shows("quorvanerc line 2 failed; the rest is read on\r\n"))
+      << term.Screen();
+  ASSERT_TRUE(term.Shows("started\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows(prompt)) << term.Screen();
+  term.Type(".timer on\r.changes on\r");
+  term.Type("DELETE FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("changes: 0 added, 1 removed, 0 changed\r\n")) << term.Screen();
+  ASSERT_TRUE(term.Shows("Run Time: real ")) << term.Screen();
+  term.Type(".timer off\r.changes off\r.undo\r");
+  ASSERT_TRUE(term.Shows("Put back ")) << term.Screen();
+  term.Type(".bail on\r.read " + db.Path() + "bad.sql\r");
+  ASSERT_TRUE(term.Shows("bad.sql line 1 failed; the rest is not run (.bail on)\r\n"))
+      << term.Screen();
+  term.Type(".dump people\r");
+  ASSERT_TRUE(term.Shows("INSERT INTO people VALUES ( \"2\" , \"Cy\" , \"30\" );\r\n"))
+      << term.Screen();
+  term.Type(".cd " + elsewhere.Path() + "\r.once here.txt\r.print written\r");
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
+  EXPECT_EQ(db.Read("people.xml"), PeopleTable());
+  EXPECT_EQ(elsewhere.Read("here.txt"), "written\n");
+}
+
+// -batch reads a terminal's lines as one script, with no prompt; -init
+// reads another init file before the first prompt.
+TEST(ShellTerminal, BatchAndInitOptions) {
+  TempFolder db, state;
+  db.Write("people.xml", PeopleTable());
+  db.Write("start.rc", ".mode line\n");
+  {
+    Terminal term({"--db", db.Path(), "-batch", "--format", "csv"}, state.Path());
+    term.Type("SELECT name FROM people\rWHERE age < 20\r");
+    ::usleep(50 * 1000);
+    term.Type("\x04");  // Ctrl+D ends the script
+    ASSERT_TRUE(term.Shows("name\r\nbob\r\n")) << term.Screen();
+    EXPECT_EQ(term.Status(), 0) << term.Screen();
+    EXPECT_EQ(term.Screen().find("quorvane " + db.Path() + "> "), std::string::npos);
+  }
+  Terminal term({"--db", db.Path(), "-init", db.Path() + "start.rc"}, state.Path());
+  ASSERT_TRUE(term.Shows("quorvane " + db.Path() + "> ")) << term.Screen();
+  term.Type("SELECT name FROM people WHERE age < 20;\r");
+  ASSERT_TRUE(term.Shows("name = bob\r\n")) << term.Screen();
+  term.Type(".quit\r");
+  EXPECT_EQ(term.Status(), 0) << term.Screen();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The interactive shell, fed lines as a user types them: entries over
 // several lines, each one run; the dot commands; Ctrl+C while typing.
 #include "app/cli/shell.h"
+#include "app/cli/shell_runs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -56,6 +57,10 @@ class ShellTest : public ::testing::Test {
     Session session(options, TerminalText{utf8}, out, err);
     session.Start();
     TypedLines typed(std::move(lines));
+    // As the runner hands a shell's runs to its line source.
+    session.on_run = [&](const std::string& script, int status) {
+      typed.KeepRun(ShellRun(session, script, status));
+    };
     EXPECT_EQ(RunShell(session, typed), kExitOk);
     prompts_ = typed.prompts;
     history_ = typed.history;

@@ -47,9 +47,8 @@ TEST(TableExport, EveryRecordInEachFormat) {
 
   const ProgramRun as_json =
       RunProgram({"--db", db.Path(), "--format", "json", "--export", "big"});
-  EXPECT_EQ(as_json.out.substr(0, 31), "[\n  {\"id\": \"0\", \"name\": \"n0\"},\n");
-  EXPECT_TRUE(
-      ends_with(as_json.out, ",\n  {\"id\": \"1199\", \"name\": \"n1199\"}\n]\n"));
+  EXPECT_EQ(as_json.out.substr(0, 29), "[\n  {\"id\": 0, \"name\": \"n0\"},\n");
+  EXPECT_TRUE(ends_with(as_json.out, ",\n  {\"id\": 1199, \"name\": \"n1199\"}\n]\n"));
 
   const ProgramRun missing = RunProgram({"--db", db.Path(), "--export", "nosuch"});
   EXPECT_EQ(missing.status, 1);

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,7 +197,23 @@ struct Change {
   std::string table;
   bool big_table_before;
   bool backs_up_old_table = true;
+  // The big table carries the stamp a change of the engine leaves, so
+  // that an INSERT copies it in the kernel and patches it instead of
+  // rewriting it line by line.
+  bool stamped = false;
 };
+
+// Gives the table file at `path` the stamp a change would have left on it.
+void Stamp(const std::string& path) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const std::string stamp = "1 " + std::to_string(st.st_size) + " " +
+                            std::to_string(st.st_mtim.tv_sec) + " " +
+                            std::to_string(st.st_mtim.tv_nsec);
+  // Without extended attributes the INSERT rewrites the table as it
+  // always has, which the test takes as well.
+  ::setxattr(path.c_str(), "user.quorvane.layout", stamp.data(), stamp.size(), 0);
+}
 
 void PrintTo(const Change& change, std::ostream* os) {
   *os << change.name;
@@ -221,6 +239,7 @@ TEST_P(CrashTest, AKilledChangeLeavesTheOldOrTheNewTableWhole) {
     if (change.big_table_before) {
       WriteFile(table, old_table);
       WriteFile(backup, old_backup);
+      if (change.stamped) Stamp(table);
     }
   };
   // The table's bytes; empty when there is no table file.
@@ -334,6 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"Update", "UPDATE big SET city = 'Zed' WHERE age < 50", "big.xml", true},
         Change{"Insert", "INSERT INTO big (name, age, city) VALUES ('New', 7, 'Zed')",
                "big.xml", true},
+        Change{"InsertByCopy",
+               "INSERT INTO big (name, age, city) VALUES ('New', 7, 'Zed')", "big.xml",
+               true, true, true},
         Change{"InsertRun",
                "INSERT INTO big (name, age, city) VALUES ('New', 7, 'Zed');"
                "INSERT INTO big (name, age, city) VALUES ('Newer', 8, 'Zed');"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dataset/quorvane.h"
+#include "engine/append_clone.h"
 #include "engine/engine_fixture.h"
 #include "engine/exec_import.h"
 #include "engine/log_file.h"
@@ -134,6 +135,37 @@ TEST_F(PowerCut, EachStatementLeavesTheOldOrTheNewTable) {
       {"DROP TABLE people", "people.xml"},
   };
   for (const Case& c : cases) Check([&] { Execute(c.sql); }, c.table_file, c.sql);
+}
+
+// INSERT, a run of INSERTs and an import made by copying the table in the
+// kernel and patching it (on any file system, as where extents are
+// shared), also when the header grows (lastid 9 to 10).
+TEST_F(PowerCut, AnAdditionMadeByCopyingLeavesTheOldOrTheNewTable) {
+  SetAppendCloning(AppendCloning::kAlways);
+  const uint64_t cloned = TablesCloned();
+  Check([&] { Execute("INSERT INTO people (name, age) VALUES ('Cy', 30)"); },
+        "people.xml", "INSERT by copying");
+  Check(
+      [&] {
+        Execute(
+            "INSERT INTO people (name, age) VALUES ('Di', 1);"
+            "INSERT INTO people (name, age) VALUES ('Ed', 2)");
+      },
+      "people.xml", "a run of INSERTs by copying");
+  for (int i = 0; i < 5; ++i) Execute("INSERT INTO people (name, age) VALUES ('F', 3)");
+  ASSERT_NE(db_.Read("people.xml").find("lastid=\"9\""), std::string::npos);
+  Check([&] { Execute("INSERT INTO people (name, age) VALUES ('G', 4)"); }, "people.xml",
+        "INSERT by copying, the header growing");
+  Check(
+      [&] {
+        TableImport import(db_.Path(), "people");
+        import.MapColumns({"name", "age"});
+        Rows rows({{"Gus", "5"}, {"Hal", "6"}});
+        EXPECT_EQ(import.Add(rows).records, 2);
+      },
+      "people.xml", "import by copying");
+  SetAppendCloning(AppendCloning::kWhereItPays);
+  EXPECT_GE(TablesCloned(), cloned + 5);
 }
 
 // A table longer than the writer's buffer is written from a thread of its

@@ -12,7 +12,9 @@
 // statement's, or after a failure the one before it (which a caller may
 // offer through `after_reset`), or nothing for a table that is its own
 // backup. Writers flush every 16 KiB here,
-// so the big table's rewrite also has background flushes to fail. A script
+// so the big table's rewrite also has background flushes to fail, and
+// changes cut their blocks into chunks of 16 KiB, so that its UPDATE goes
+// through the chunk workers. A script
 // of INSERTs, which the engine makes in one pass, is swept too: each
 // statement's record must be in the table exactly when it reported
 // success.
@@ -28,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/append_clone.h"
+#include "engine/change_chunks.h"
 #include "engine/engine_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
@@ -43,6 +47,12 @@ struct SweepStatement {
   // the engine makes in one pass: each statement's record must be in the
   // table exactly when the statement reported success.
   bool script = false;
+  // people.xml with its lines ended by LF alone, which an INSERT cannot
+  // copy as it stands and rewrites line by line.
+  bool bare_lf = false;
+  // An addition made by copying the table in the kernel, on any file
+  // system (see AppendCloning), instead of where it pays.
+  bool copied = false;
 };
 
 // A people table large enough that reading and writing it takes several
@@ -60,17 +70,26 @@ inline std::string BigPeopleTable(int records) {
 
 inline const std::vector<SweepStatement>& SweepStatements() {
   static const std::vector<SweepStatement> statements = {
-      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml"},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml", false, false,
+       false, true},
       {"INSERT INTO people VALUES (7, 'Ed', 50)", "people.xml"},
       {"DELETE FROM people WHERE age < 20", "people.xml"},
       {"UPDATE people SET name = 'Zoe' WHERE id = 2", "people.xml"},
       {"CREATE TABLE pets (id INT AUTO_INCREMENT, name TEXT)", "pets.xml"},
       {"DROP TABLE people", "people.xml"},
       {"UPDATE people SET name = 'Zoe' WHERE age < 30", "people.xml", true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml", true, false,
+       false, true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25)", "people.xml", false, false,
+       true},
       {"INSERT INTO people (name, age) VALUES ('Di', 25);"
        "INSERT INTO people VALUES (7, 'Ed', 50);"
        "INSERT INTO people (name) VALUES ('Flo')",
        "people.xml", false, true},
+      {"INSERT INTO people (name, age) VALUES ('Di', 25);"
+       "INSERT INTO people VALUES (7, 'Ed', 50);"
+       "INSERT INTO people (name) VALUES ('Flo')",
+       "people.xml", false, true, false, true},
   };
   return statements;
 }
@@ -158,9 +177,21 @@ class FaultSweep {
   // Counts the operations of `s`, then fails each in turn.
   void Statement(const SweepStatement& s, SweepFigures& figures) const {
     struct SmallFlushInterval {
-      SmallFlushInterval() { SetFlushInterval(16 << 10); }
-      ~SmallFlushInterval() { SetFlushInterval(size_t{1} << 23); }
+      SmallFlushInterval() {
+        SetFlushInterval(16 << 10);
+        SetChangeChunkSize(16 << 10);
+      }
+      ~SmallFlushInterval() {
+        SetFlushInterval(size_t{1} << 23);
+        SetChangeChunkSize(size_t{1} << 20);
+      }
     } small_flush_interval;
+    struct Copying {
+      explicit Copying(bool on) {
+        if (on) SetAppendCloning(AppendCloning::kAlways);
+      }
+      ~Copying() { SetAppendCloning(AppendCloning::kWhereItPays); }
+    } copying(s.copied);
     Reset(s);
     const std::optional<std::string> before = File(s.table);
     int64_t operations = 0;
@@ -175,7 +206,9 @@ class FaultSweep {
     const std::optional<std::string> after = File(s.table);
     ASSERT_NE(after, before) << s.sql;
     ASSERT_GT(operations, 0) << s.sql;
-    if (s.big) {
+    // An INSERT copies the big table in the kernel and writes one record:
+    // there is nothing to flush on the way.
+    if (s.big && s.sql.rfind("INSERT", 0) != 0) {
       ASSERT_GT(fault::Count(fault::Op::kFlush), 0) << s.sql;
     }
     if (s.script) {
@@ -216,7 +249,14 @@ class FaultSweep {
   static const std::string& Start(const SweepStatement& s) {
     static const std::string small = PeopleTable();
     static const std::string big = BigPeopleTable(4000);
-    return s.big ? big : small;
+    static const std::string bare_lf = [] {
+      std::string text = PeopleTable();
+      for (size_t at = text.find("\r\n"); at != std::string::npos;
+           at = text.find("\r\n", at))
+        text.erase(at, 1);
+      return text;
+    }();
+    return s.bare_lf ? bare_lf : s.big ? big : small;
   }
   static int Records(const std::optional<std::string>& table) {
     if (!table) return 0;

@@ -24,6 +24,10 @@ class ImportRowList : public ImportRows {
   }
   int64_t Row() const override { return static_cast<int64_t>(at_) + 1; }
   void RefuseValue(size_t) override { throw std::logic_error("every value is usable"); }
+  bool Rewind() override {
+    at_ = 0;
+    return true;
+  }
 
  private:
   std::vector<std::vector<std::string>> rows_;
