@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 
 #include "platform/application.h"
 #include "platform/errors.h"
@@ -308,12 +310,16 @@ uint32_t TQuorvane::GetRecordSize() {
   return static_cast<uint32_t>(record_data_size_);
 }
 
+// A buffer is cleared without being written: a slot sized to a long
+// value costs memory only once a record as long is fetched into it.
 TRecordBuffer TQuorvane::AllocRecordBuffer() {
-  return new char[static_cast<size_t>(record_buffer_size_)]();
+  void* buffer = std::calloc(static_cast<size_t>(record_buffer_size_), 1);
+  if (!buffer) throw std::bad_alloc();
+  return static_cast<TRecordBuffer>(buffer);
 }
 
 void TQuorvane::FreeRecordBuffer(TRecordBuffer& buffer) {
-  delete[] buffer;
+  std::free(buffer);
   buffer = nullptr;
 }
 
@@ -346,6 +352,28 @@ bool TQuorvane::GetFieldData(TField& field, char* destination) {
   }
   destination[n] = '\0';
   return destination[0] != '\0';
+}
+
+// The slot read in place: up to its NUL or its end, as GetFieldData copies it.
+std::optional<std::string_view> TQuorvane::FieldText(TField& field) {
+  TRecordBuffer buffer = ActiveBuffer();
+  if (!buffer) return std::string_view();
+  const int index = field.FieldNo() - 1;
+  const char* slot = Slot(buffer, index);
+  const size_t size =
+      static_cast<size_t>(std::max(0, std::min(field.Size(), SlotSize(index))));
+  const void* nul = std::memchr(slot, '\0', size);
+  return std::string_view(slot, nul ? static_cast<const char*>(nul) - slot : size);
+}
+
+std::string_view TQuorvane::RecordValue(int row, int field) const {
+  if (!result_grid_ || field < 0 || field >= field_list_.Count() || row < 0 ||
+      row >= result_grid_->RowCount)
+    return {};
+  const std::string& cell = result_grid_->Cell(field, row);
+  // A slot is as long as the field, which is at least as long as the cell.
+  const std::string_view value(cell);
+  return value.substr(0, value.find('\0'));
 }
 
 void TQuorvane::SetFieldData(TField& field, const char* source) {

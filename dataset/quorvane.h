@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/cause.h"
@@ -110,6 +111,13 @@ class TQuorvane : public TDataSet {
   const std::string& UndoTable() const { return undo_table_; }
   const std::string& UndoFolder() const { return undo_folder_; }
 
+  // The text of field `field` (0-based) of record `row` (0-based), seen
+  // where it lies in the result grid, without moving the cursor or filling
+  // a record buffer: what GetRecord and GetFieldData give for it (a value
+  // ends at a NUL byte, as it does in a slot). Empty outside the records
+  // and fields. Valid until the dataset closes.
+  std::string_view RecordValue(int row, int field) const;
+
   int32_t GetRecNo() override;
   void SetRecNo(int32_t value) override;
   int32_t GetRecordCount() override;
@@ -139,6 +147,7 @@ class TQuorvane : public TDataSet {
   void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
   bool GetFieldData(TField& field, char* destination) override;
   void SetFieldData(TField& field, const char* source) override;
+  std::optional<std::string_view> FieldText(TField& field) override;
 
  private:
   // Tests and the fuzz target look at the state and drive the protocol

@@ -179,20 +179,30 @@ void TStrGrid::ProjectHeader(const std::string& line) {
 }
 
 void TStrGrid::ProjectRecord(TextReader& source, std::string& line) {
-  const RecordBlock block = ReadRecordBlock(source, line);
+  RecordBlock block = ReadRecordBlock(source, line);
   if (!RecordMatches(block.values)) return;
+  // The block is this row's own: its values move into the cells, so that
+  // a long value is held once. A field listed more than once is copied
+  // until its last mention.
+  if (SelectAll) {
+    for (int j = 0; j < ResultColumnCount; ++j) StringList::Add(block.values.Take(j));
+    ++RowCount;
+    return;
+  }
+  std::vector<int> mentions(static_cast<size_t>(block.values.Count()), 0);
+  for (int j = 0; j < ResultColumnCount; ++j)
+    if (const std::optional<int> field = Columns.Get(j)) ++mentions[size_t(*field)];
   for (int j = 0; j < ResultColumnCount; ++j) {
-    if (SelectAll) {
-      StringList::Add(block.values.Get(j));
-    } else {
-      const std::optional<int> field = Columns.Get(j);
-      if (!field) {
-        // The header step met this name first and said why.
-        tAwkline names(Parser.Get(1), kCommaSet);
-        throw ListIndexError(NoSuchField(TableFile, names.Get(j), FieldNames));
-      }
-      StringList::Add(block.values.Get(*field));
+    const std::optional<int> field = Columns.Get(j);
+    if (!field) {
+      // The header step met this name first and said why.
+      tAwkline names(Parser.Get(1), kCommaSet);
+      throw ListIndexError(NoSuchField(TableFile, names.Get(j), FieldNames));
     }
+    if (--mentions[size_t(*field)] == 0)
+      StringList::Add(block.values.Take(*field));
+    else
+      StringList::Add(block.values.Get(*field));
   }
   ++RowCount;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/cause.h"
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/text_file.h"
 
 namespace qv {
@@ -79,6 +80,11 @@ void TLogFile::SetPath(const std::string& folder) {
 }
 
 void TLogFile::SaveToFile() const {
+  // At every start the log is saved empty: an empty file needs no writer.
+  if (Count() == 0) {
+    MakeEmptyFile(Path + FileName);
+    return;
+  }
   TextWriter out(Path + FileName);
   for (int i = 0; i < Count(); ++i) out.WriteLine(Get(i));
   out.Close();

@@ -296,14 +296,17 @@ void ReadBlock(TextReader& source, std::string_view line, std::string* last,
 }  // namespace
 
 RecordBlock ReadRecordBlock(TextReader& source, std::string& line, int field_count) {
+  // The values are read straight into the block that is returned: a
+  // string list has no move, and a copy would hold a long value twice.
+  RecordBlock block;
   struct ToLists {
-    RecordBlock block;
-    void Value(int, std::string_view value) { block.values.Add(std::string(value)); }
+    StringList& values;
+    void Value(int, std::string_view value) { values.Add(std::string(value)); }
     void Line(std::string_view) {}
-  } sink;
-  sink.block.values.Reserve(field_count);
+  } sink{block.values};
+  block.values.Reserve(field_count);
   ReadBlock(source, line, &line, field_count, sink);
-  return std::move(sink.block);
+  return block;
 }
 
 void ReadRecordBlock(TextReader& source, std::string_view line, int field_count,

@@ -32,19 +32,39 @@ TField::TField(TDataSet& data_set, const TFieldDef& def)
       size_(def.Size),
       field_no_(def.FieldNo) {}
 
+namespace {
+
+// A destination for GetFieldData of `size` + 1 bytes. It is not cleared:
+// only what the descendant writes is touched, so a field sized to a long
+// value costs only as much as the value read.
+std::unique_ptr<char[]> FieldDestination(int32_t size) {
+  const size_t room = static_cast<size_t>(std::max(size, 0)) + 1;
+  std::unique_ptr<char[]> data(new char[room]);
+  data[0] = '\0';
+  data[room - 1] = '\0';
+  return data;
+}
+
+}  // namespace
+
 std::string TField::AsString() const {
   if (data_set_->IsEmpty()) return "";
+  TField& field = const_cast<TField&>(*this);
+  if (const std::optional<std::string_view> text = data_set_->FieldText(field))
+    return std::string(*text);
   // The descendant writes at most Size() bytes and a NUL.
-  std::vector<char> data(static_cast<size_t>(std::max(size_, 0)) + 1, '\0');
-  if (!data_set_->GetFieldData(const_cast<TField&>(*this), data.data())) return "";
-  data.back() = '\0';
-  return std::string(data.data());
+  const std::unique_ptr<char[]> data = FieldDestination(size_);
+  if (!data_set_->GetFieldData(field, data.get())) return "";
+  return std::string(data.get());
 }
 
 bool TField::IsNull() const {
   if (data_set_->IsEmpty()) return true;
-  std::vector<char> data(static_cast<size_t>(std::max(size_, 0)) + 1, '\0');
-  return !data_set_->GetFieldData(const_cast<TField&>(*this), data.data());
+  TField& field = const_cast<TField&>(*this);
+  if (const std::optional<std::string_view> text = data_set_->FieldText(field))
+    return text->empty();
+  const std::unique_ptr<char[]> data = FieldDestination(size_);
+  return !data_set_->GetFieldData(field, data.get());
 }
 
 void TField::SetAsString(const std::string& text) {

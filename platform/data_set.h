@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/component.h"
@@ -210,6 +212,14 @@ class TDataSet : public TComponent {
   virtual bool GetFieldData(TField& field, char* destination) = 0;
   // Stores the NUL-terminated `source` into the active record buffer.
   virtual void SetFieldData(TField& field, const char* source) = 0;
+  // The text GetFieldData would copy, seen where it lies in the active
+  // record buffer (valid until the cursor moves or the field is stored
+  // into); empty when the field has no data. A descendant whose buffers
+  // can be read so overrides it, and AsString and IsNull then copy a
+  // value once, or not at all; nullopt sends them through GetFieldData.
+  virtual std::optional<std::string_view> FieldText(TField& /*field*/) {
+    return std::nullopt;
+  }
 
   // ---- Services for the descendant ----------------------------------------
 

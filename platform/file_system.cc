@@ -110,6 +110,16 @@ std::optional<bool> IsFile(const std::string& path) {
   return std::nullopt;
 }
 
+void MakeEmptyFile(const std::string& path) {
+  errno = 0;
+  Descriptor fd(fault::Open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) Fail("Cannot create", path);
+  struct stat st;
+  errno = 0;
+  if (fault::FStat(fd.get(), &st) == 0 && st.st_size == 0) return;
+  if (::ftruncate(fd.get(), 0) != 0) Fail("Cannot write", path);
+}
+
 bool DeleteFile(const std::string& path) {
   if (fault::Unlink(path.c_str()) == 0) return true;
   return errno == ENOENT;

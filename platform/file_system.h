@@ -42,6 +42,12 @@ FileKind KindOf(const std::string& path, FileAccess* access = nullptr,
 std::optional<bool> IsFile(const std::string& path);
 // True when the file was removed or did not exist.
 bool DeleteFile(const std::string& path);
+// Makes `path` an empty file: creates it, or empties it when it holds
+// bytes; one already empty is left as it stands, so that it costs no
+// change of the file system. Raises InOutError "Cannot create PATH:
+// reason" when it cannot be made, or "Cannot write PATH: reason" when it
+// cannot be emptied.
+void MakeEmptyFile(const std::string& path);
 // Moves `from` to `to`, replacing `to`; false on any failure. When both
 // are names of one file, `from` goes and `to` stays.
 bool RenameFile(const std::string& from, const std::string& to);

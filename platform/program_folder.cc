@@ -29,6 +29,8 @@ bool EntryExists(const std::string& path) {
 // Makes `folder` and every missing folder above it, private to the user as
 // per-user data folders are. True when it is a folder afterwards.
 bool MakeFolders(const std::string& folder) {
+  // At most starts it is there: one look instead of a creation per level.
+  if (IsFolder(folder)) return true;
   for (size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);

@@ -45,6 +45,11 @@ class StringList {
     Check(index);
     items_[index].text.assign(text);
   }
+  // Moves the item's text out, leaving the item empty (its tag stays).
+  std::string Take(int index) {
+    Check(index);
+    return std::move(items_[index].text);
+  }
   int32_t Tag(int index) const;
   void SetTag(int index, int32_t tag);
 

@@ -22,6 +22,9 @@ namespace qv {
 namespace {
 // Large enough that reading or writing a table costs few system calls.
 constexpr size_t kBufferSize = 1 << 18;
+// What a reader reads first; each later read is as long as all before it,
+// up to the buffer's size.
+constexpr size_t kFirstRead = 1 << 16;
 // How much a writer lets the file system hold before it has the bytes
 // written back and flushed.
 std::atomic<size_t> flush_interval{size_t{1} << 23};
@@ -122,8 +125,12 @@ bool TextReader::Fill() {
   // first size, so that the bytes after a long line held in memory stay
   // few next to it.
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  // The first reads are shorter, each as long as all before it: a pass
+  // that reads only the start of a table (SELECT stops after its 500th
+  // block) copies and touches little more than it needs.
   const size_t room =
-      std::min(buffer_.size() - end_, std::max(kBufferSize, buffer_.size() / 8));
+      std::min({buffer_.size() - end_, std::max(kBufferSize, buffer_.size() / 8),
+                std::max(kFirstRead, read_)});
   errno = 0;
   ssize_t got = fault::Read(fd_, buffer_.data() + end_, room);
   if (got < 0) Fail("Cannot read", path_);
@@ -132,6 +139,7 @@ bool TextReader::Fill() {
     return false;
   }
   end_ += static_cast<size_t>(got);
+  read_ += static_cast<size_t>(got);
   return true;
 }
 

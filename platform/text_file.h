@@ -198,6 +198,7 @@ class TextReader {
   Buffer buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t read_ = 0;  // bytes read from the file so far
   bool eof_ = false;
   // The line last read: where it starts, and whether it lacks a CR LF end.
   size_t line_start_ = 0;

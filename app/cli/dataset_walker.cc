@@ -1,5 +1,9 @@
 #include "app/cli/dataset_walker.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "engine/value_types.h"
 
 namespace qv::app {
@@ -36,28 +40,37 @@ CellKind KindOfValue(CellKind column, std::string_view value) {
              : CellKind::kText;
 }
 
-void PrintDataSet(TDataSet& data_set, RecordPrinter& printer,
+void PrintDataSet(TQuorvane& data_set, RecordPrinter& printer,
                   const std::vector<CellKind>* column_kinds) {
   const int count = data_set.FieldCount();
   std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) names.push_back(data_set.Fields(i).FieldName());
   printer.Begin(names);
   if (column_kinds && column_kinds->size() != size_t(count)) column_kinds = nullptr;
   if (count > 0) {
-    std::vector<std::string> values(count);
-    std::vector<CellKind> kinds(count, CellKind::kText);
-    for (data_set.First(); !data_set.Eof(); data_set.Next()) {
-      for (int i = 0; i < count; ++i) {
-        const TField& field = data_set.Fields(i);
-        // A field without data is an empty value.
-        values[i] = field.IsNull() ? std::string() : field.AsString();
+    const int records = data_set.RecordCount();
+    std::vector<std::string_view> values(static_cast<size_t>(count));
+    std::vector<CellKind> kinds(static_cast<size_t>(count), CellKind::kText);
+    const auto read = [&](int row) {
+      // A field without data is an empty value.
+      for (int i = 0; i < count; ++i) values[size_t(i)] = data_set.RecordValue(row, i);
+    };
+    // The records stay in the grid, so a printer that lays its lines out
+    // from every value is shown them first instead of keeping them.
+    if (printer.MeasuresFirst())
+      for (int row = 0; row < records; ++row) {
+        read(row);
+        printer.Measure(values);
       }
+    for (int row = 0; row < records; ++row) {
+      read(row);
       if (column_kinds) {
         for (int i = 0; i < count; ++i)
-          kinds[i] = KindOfValue((*column_kinds)[i], values[i]);
-        printer.RecordTyped(values, kinds);
+          kinds[size_t(i)] = KindOfValue((*column_kinds)[size_t(i)], values[size_t(i)]);
+        printer.RecordViewsTyped(values, kinds);
       } else {
-        printer.Record(values);
+        printer.RecordViews(values);
       }
     }
   }

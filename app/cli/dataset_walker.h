@@ -1,6 +1,7 @@
-// Reads a dataset's records the way a data-aware view does: the field
-// names, then First and Next until Eof, every field's text read from the
-// active record. Hands them to a RecordPrinter.
+// Reads a run's records as the dataset shows them: the field names, then
+// every record's values from the first, each read where it lies in the
+// result grid, so that a long value is copied nowhere on its way to the
+// printer. Hands them to a RecordPrinter.
 #pragma once
 
 #include <string>
@@ -8,15 +9,17 @@
 #include <vector>
 
 #include "app/cli/record_printer.h"
-#include "platform/data_set.h"
+#include "dataset/quorvane.h"
 
 namespace qv::app {
 
-// Prints every record of the open `data_set`, from the first; leaves the
-// cursor after the last. A dataset without fields gives Begin with no
-// names and End, and its cursor is not moved. With `column_kinds` (one per
-// field) each record goes to RecordTyped, every value with its KindOfValue.
-void PrintDataSet(TDataSet& data_set, RecordPrinter& printer,
+// Prints every record of the open `data_set`, from the first, as views
+// (RecordViews); a printer that measures first (the table format) is
+// shown them all before. The cursor and the record buffers are not
+// touched. A dataset without fields gives Begin with no names and End.
+// With `column_kinds` (one per field) each record goes to
+// RecordViewsTyped, every value with its KindOfValue.
+void PrintDataSet(TQuorvane& data_set, RecordPrinter& printer,
                   const std::vector<CellKind>* column_kinds = nullptr);
 
 // The kinds of a result's columns from the type names of their fields:

@@ -38,8 +38,10 @@ size_t PlainUpTo(std::string_view text, size_t i) {
   return i;
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
+// The bytes of `text` as a JSON string holds them, without the quotes
+// around it. Each byte is escaped on its own, so a text may be given in
+// pieces split anywhere.
+void AppendJsonChars(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     // Most bytes stand for themselves: they go in stretches.
     const size_t plain = PlainUpTo(text, i);
@@ -81,8 +83,20 @@ void AppendJsonString(std::string& out, std::string_view text) {
         }
     }
   }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  AppendJsonChars(out, text);
   out += '"';
 }
+
+// A value at least this long goes out in pieces of kPiece bytes, not
+// into the object made in memory; each piece written is as long as a long
+// value, so that a stream that gathers short writes into chunks (an
+// export's) passes it straight on.
+constexpr size_t kLongValue = size_t{1} << 20;
+constexpr size_t kPiece = size_t{1} << 20;
 
 }  // namespace
 
@@ -164,13 +178,30 @@ class JsonPrinter : public RecordPrinter {
       } else if ((kind == CellKind::kInteger || kind == CellKind::kReal) &&
                  JsonNumberShape(value) != JsonNumber::kNone) {
         object_.append(value);
+      } else if (value.size() >= kLongValue) {
+        WriteLong(value);
       } else {
         AppendJsonString(object_, value);
       }
     }
     object_ += '}';
-    out_.write(object_.data(), static_cast<std::streamsize>(object_.size()));
+    Pass();
     ++records_;
+  }
+
+  // The object so far, then the long string piece by piece.
+  void WriteLong(std::string_view value) {
+    object_ += '"';
+    for (size_t at = 0; at < value.size(); at += kPiece) {
+      Pass();
+      AppendJsonChars(object_, value.substr(at, kPiece));
+    }
+    object_ += '"';
+  }
+
+  void Pass() {
+    out_.write(object_.data(), static_cast<std::streamsize>(object_.size()));
+    object_.clear();
   }
 
   std::ostream& out_;

@@ -3,6 +3,7 @@
 #include "app/cli/interrupts.h"
 #include "platform/cancel.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <histedit.h>
 #include <poll.h>
@@ -15,11 +16,73 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <stdexcept>
+#include <type_traits>
 
 namespace qv::app {
 namespace {
 
 constexpr int kHistorySize = 1000;
+
+// libedit is loaded when a shell starts, not with the program: only the
+// shell edits lines, and loading it with the three libraries it needs
+// would cost every run of a script about 0.4 ms. Every function of it the
+// shell calls is in this table and called through it.
+struct Libedit {
+  EditLine* (*el_init)(const char*, FILE*, FILE*, FILE*);
+  void (*el_end)(EditLine*);
+  int (*el_set)(EditLine*, int, ...);
+  int (*el_wset)(EditLine*, int, ...);
+  int (*el_get)(EditLine*, int, ...);
+  const LineInfo* (*el_line)(EditLine*);
+  void (*el_deletestr)(EditLine*, int);
+  int (*el_insertstr)(EditLine*, const char*);
+  const char* (*el_gets)(EditLine*, int*);
+  void (*el_reset)(EditLine*);
+  int (*el_source)(EditLine*, const char*);
+  History* (*history_init)();
+  void (*history_end)(History*);
+  int (*history)(History*, HistEvent*, int, ...);
+};
+
+constexpr const char* kLibeditName = "libedit.so.2";
+
+// The library, loaded once; raises std::runtime_error saying why it
+// cannot be.
+const Libedit& LoadLibedit() {
+  static const Libedit lib = [] {
+    void* const handle = ::dlopen(kLibeditName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      throw std::runtime_error(std::string("cannot load the line editor: ") +
+                               (why ? why : kLibeditName));
+    }
+    Libedit loaded{};
+    const auto find = [handle](auto& function, const char* name) {
+      void* const symbol = ::dlsym(handle, name);
+      if (!symbol)
+        throw std::runtime_error(std::string("cannot load the line editor: ") +
+                                 kLibeditName + " has no " + name);
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    find(loaded.el_init, "el_init");
+    find(loaded.el_end, "el_end");
+    find(loaded.el_set, "el_set");
+    find(loaded.el_wset, "el_wset");
+    find(loaded.el_get, "el_get");
+    find(loaded.el_line, "el_line");
+    find(loaded.el_deletestr, "el_deletestr");
+    find(loaded.el_insertstr, "el_insertstr");
+    find(loaded.el_gets, "el_gets");
+    find(loaded.el_reset, "el_reset");
+    find(loaded.el_source, "el_source");
+    find(loaded.history_init, "history_init");
+    find(loaded.history_end, "history_end");
+    find(loaded.history, "history");
+    return loaded;
+  }();
+  return lib;
+}
 
 // Makes every missing folder of `path` (up to its last "/"), for the
 // user's eyes only.
@@ -32,32 +95,36 @@ void MakeFolders(const std::string& path) {
 class LineEditor : public LineSource {
  public:
   LineEditor(std::FILE* in, std::FILE* out, const std::string& history_file)
-      : history_file_(history_file), out_(out), in_fd_(::fileno(in)) {
-    editor_ = el_init("quorvane", in, out, out);
-    history_ = history_init();
+      : lib_(LoadLibedit()),
+        history_file_(history_file),
+        out_(out),
+        in_fd_(::fileno(in)) {
+    editor_ = lib_.el_init("quorvane", in, out, out);
+    history_ = lib_.history_init();
     HistEvent event;
-    history(history_, &event, H_SETSIZE, kHistorySize);
-    history(history_, &event, H_SETUNIQUE, 1);
-    if (!history_file_.empty()) history(history_, &event, H_LOAD, history_file_.c_str());
-    el_set(editor_, EL_EDITOR, "emacs");
-    el_set(editor_, EL_HIST, history, history_);
+    lib_.history(history_, &event, H_SETSIZE, kHistorySize);
+    lib_.history(history_, &event, H_SETUNIQUE, 1);
+    if (!history_file_.empty())
+      lib_.history(history_, &event, H_LOAD, history_file_.c_str());
+    lib_.el_set(editor_, EL_EDITOR, "emacs");
+    lib_.el_set(editor_, EL_HIST, lib_.history, history_);
     // The editor puts the terminal back in order around a signal and then
     // hands it on to the runner's handler.
-    el_set(editor_, EL_SIGNAL, 1);
-    el_set(editor_, EL_CLIENTDATA, this);
-    el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
-    el_set(editor_, EL_GETCFN, &LineEditor::ReadChar);
+    lib_.el_set(editor_, EL_SIGNAL, 1);
+    lib_.el_set(editor_, EL_CLIENTDATA, this);
+    lib_.el_set(editor_, EL_PROMPT, &LineEditor::Prompt);
+    lib_.el_set(editor_, EL_GETCFN, &LineEditor::ReadChar);
     // Through the wide form, which keeps the two names as given: the narrow
     // one makes copies of them that the editor never frees.
-    el_wset(editor_, EL_ADDFN, L"quorvane-complete",
-            L"Complete a keyword, table or field name", &LineEditor::CompleteKey);
-    el_set(editor_, EL_BIND, "^I", "quorvane-complete", nullptr);
+    lib_.el_wset(editor_, EL_ADDFN, L"quorvane-complete",
+                 L"Complete a keyword, table or field name", &LineEditor::CompleteKey);
+    lib_.el_set(editor_, EL_BIND, "^I", "quorvane-complete", nullptr);
     // The user's own key bindings (~/.editrc), as other programs honour them.
-    el_source(editor_, nullptr);
+    lib_.el_source(editor_, nullptr);
   }
   ~LineEditor() override {
-    el_end(editor_);
-    history_end(history_);
+    lib_.el_end(editor_);
+    lib_.history_end(history_);
   }
 
   std::optional<std::string> ReadLine(const std::string& prompt,
@@ -80,7 +147,7 @@ class LineEditor : public LineSource {
       ::sigprocmask(SIG_BLOCK, &interrupt, &before);
       waiting_mask_ = before;
       sigdelset(&waiting_mask_, SIGINT);
-      line = el_gets(editor_, &count);
+      line = lib_.el_gets(editor_, &count);
       const int read_errno = errno;
       ::sigprocmask(SIG_SETMASK, &before, nullptr);
       errno = read_errno;
@@ -94,7 +161,7 @@ class LineEditor : public LineSource {
         // Ctrl+C: the line typed so far is dropped.
         ClearCancel();
         interrupted = true;
-        el_reset(editor_);
+        lib_.el_reset(editor_);
         return std::string();
       }
       return std::nullopt;
@@ -106,7 +173,7 @@ class LineEditor : public LineSource {
 
   void AddHistory(const std::string& entry) override {
     HistEvent event;
-    history(history_, &event, H_ENTER, entry.c_str());
+    lib_.history(history_, &event, H_ENTER, entry.c_str());
     if (history_file_.empty()) return;
     MakeFolders(history_file_);
     // Written through a descriptor that is the file itself: a symbolic
@@ -126,7 +193,7 @@ class LineEditor : public LineSource {
       ::close(fd);
       return;
     }
-    history(history_, &event, H_SAVE_FP, file);
+    lib_.history(history_, &event, H_SAVE_FP, file);
     std::fclose(file);
   }
 
@@ -140,13 +207,13 @@ class LineEditor : public LineSource {
 
   static unsigned char CompleteKey(EditLine* editor, int) {
     void* data = nullptr;
-    el_get(editor, EL_CLIENTDATA, &data);
+    LoadLibedit().el_get(editor, EL_CLIENTDATA, &data);
     return static_cast<LineEditor*>(data)->Complete(editor);
   }
 
   unsigned char Complete(EditLine* editor) {
     if (!completer_) return CC_ERROR;
-    const LineInfo* info = el_line(editor);
+    const LineInfo* info = lib_.el_line(editor);
     const std::string line(info->buffer,
                            static_cast<size_t>(info->lastchar - info->buffer));
     const size_t cursor = static_cast<size_t>(info->cursor - info->buffer);
@@ -175,8 +242,8 @@ class LineEditor : public LineSource {
       return CC_REDISPLAY;
     }
     // The editor counts characters, not bytes.
-    el_deletestr(editor, Characters(typed));
-    if (el_insertstr(editor, put.c_str()) != 0) return CC_ERROR;
+    lib_.el_deletestr(editor, Characters(typed));
+    if (lib_.el_insertstr(editor, put.c_str()) != 0) return CC_ERROR;
     return CC_REFRESH;
   }
 
@@ -196,7 +263,7 @@ class LineEditor : public LineSource {
   // locale reads them; a byte that is none is taken as it is.
   static int ReadChar(EditLine* editor, wchar_t* out) {
     void* data = nullptr;
-    el_get(editor, EL_CLIENTDATA, &data);
+    LoadLibedit().el_get(editor, EL_CLIENTDATA, &data);
     auto* self = static_cast<LineEditor*>(data);
     std::mbstate_t state{};
     for (;;) {
@@ -231,10 +298,11 @@ class LineEditor : public LineSource {
 
   static const char* Prompt(EditLine* editor) {
     void* data = nullptr;
-    el_get(editor, EL_CLIENTDATA, &data);
+    LoadLibedit().el_get(editor, EL_CLIENTDATA, &data);
     return static_cast<LineEditor*>(data)->prompt_.c_str();
   }
 
+  const Libedit& lib_;
   std::string history_file_;
   std::FILE* out_;
   int in_fd_;

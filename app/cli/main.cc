@@ -9,8 +9,12 @@
 #include "app/cli/runner.h"
 
 int main(int argc, char** argv) {
-  // Log time stamps follow the user's date and time settings.
-  std::setlocale(LC_ALL, "");
+  // The user's settings of what the runner reads of them: the character
+  // set of the terminal, log time stamps, numbers in options and system
+  // messages. (All of them at once would load a file for each category,
+  // at every start, for nothing.)
+  for (const int category : {LC_CTYPE, LC_TIME, LC_NUMERIC, LC_MESSAGES})
+    std::setlocale(category, "");
   return qv::app::RunQuorvane(std::vector<std::string>(argv + 1, argv + argc), stdin,
                               std::cout, std::cerr);
 }

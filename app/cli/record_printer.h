@@ -56,6 +56,15 @@ class RecordPrinter {
                                 const std::vector<CellKind>& kinds);
   virtual void End() = 0;
 
+  // Whether the printer lays its lines out from every value before the
+  // first line (the table format's column widths). Such a printer keeps
+  // the records it is given until End, unless it is shown them first:
+  // Measure once for each record, in order, after Begin and before the
+  // first Record or RecordViews of those same records, which it then
+  // prints as they come.
+  virtual bool MeasuresFirst() const { return false; }
+  virtual void Measure(const std::vector<std::string_view>& /*values*/) {}
+
   // What a null value given to RecordTyped is printed as (empty unless
   // set); json writes null.
   void SetNullText(std::string text) { null_text_ = std::move(text); }
@@ -70,7 +79,8 @@ class RecordPrinter {
 // An aligned table: a header line of the names, a rule of dashes, one line
 // per record, each column padded to its widest cell (widths count 8-bit
 // characters; the last column is not padded), and a last line "(N rows)".
-// `fixed` are the widths .width sets (see PrintSettings).
+// `fixed` are the widths .width sets (see PrintSettings). It measures
+// first (MeasuresFirst).
 std::unique_ptr<RecordPrinter> MakeTablePrinter(std::ostream& out, bool utf8 = false,
                                                 std::vector<int> fixed = {});
 // The same, printing each line as it comes, for columns known to be

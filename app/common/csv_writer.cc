@@ -25,6 +25,10 @@ namespace {
 
 }  // namespace
 
+bool CsvFieldNeedsQuotes(std::string_view field) {
+  return NeedsQuotes(field);
+}
+
 void AppendCsvField(std::string& out, std::string_view field) {
   if (!NeedsQuotes(field)) {
     out.append(field);

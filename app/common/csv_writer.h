@@ -22,5 +22,7 @@ void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);
 void AppendCsvField(std::string& out, std::string_view field);
 // The same field written on `out`, for one too long to copy into a chunk.
 void WriteCsvField(std::ostream& out, std::string_view field);
+// Whether a field is quoted: it holds a comma, a double quote, CR or LF.
+bool CsvFieldNeedsQuotes(std::string_view field);
 
 }  // namespace qv::app

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataset/quorvane.h"
@@ -77,6 +78,49 @@ TEST_F(PrintDataSetTest, FieldsWithoutRecordsAndNoFieldsAtAll) {
   PrintDataSet(data_set_, empty);
   EXPECT_TRUE(empty.names.empty());
   EXPECT_EQ(empty.calls, (std::vector<std::string>{"begin", "end"}));
+}
+
+// Shown every record first, then given each where it lies in the result
+// grid: no record is copied on its way to a printer, nor kept by it.
+class MeasuringPrinter : public RecordPrinter {
+ public:
+  explicit MeasuringPrinter(const TStrGrid& grid) : grid_(grid) {}
+  void Begin(const std::vector<std::string>&) override {}
+  void Record(const std::vector<std::string>&) override { calls.push_back("copy"); }
+  bool MeasuresFirst() const override { return true; }
+  void Measure(const std::vector<std::string_view>& values) override {
+    calls.push_back("measure");
+    Check(values, measured_++);
+  }
+  void RecordViews(const std::vector<std::string_view>& values) override {
+    calls.push_back("record");
+    Check(values, printed_++);
+  }
+  void End() override {}
+
+  std::vector<std::string> calls;
+
+ private:
+  void Check(const std::vector<std::string_view>& values, int row) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string& cell = grid_.Cell(int(i), row);
+      EXPECT_EQ(values[i].data(), cell.data()) << row << ", " << i;
+      EXPECT_EQ(values[i].size(), cell.size()) << row << ", " << i;
+    }
+  }
+  const TStrGrid& grid_;
+  int measured_ = 0;
+  int printed_ = 0;
+};
+
+TEST_F(PrintDataSetTest, RecordsSeenWhereTheyLieMeasuredFirst) {
+  db_.Write("people.xml", testing::PeopleTable());
+  Open("SELECT * FROM people");
+  ASSERT_EQ(data_set_.RecordCount(), 3);
+  MeasuringPrinter printer(*data_set_.ResultGrid());
+  PrintDataSet(data_set_, printer);
+  EXPECT_EQ(printer.calls, (std::vector<std::string>{"measure", "measure", "measure",
+                                                     "record", "record", "record"}));
 }
 
 }  // namespace

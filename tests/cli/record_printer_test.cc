@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "app/cli/terminal_text.h"
 
 namespace qv::app {
 namespace {
@@ -31,6 +35,34 @@ TEST_P(RecordPrinterTest, PrintsNamesAndRecords) {
   auto printer = MakeRecordPrinter(c.format, out);
   printer->Begin(c.names);
   for (const auto& row : c.rows) printer->Record(row);
+  printer->End();
+  EXPECT_EQ(out.str(), c.printed);
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& row) {
+  return std::vector<std::string_view>(row.begin(), row.end());
+}
+
+// Fed as the runner feeds a result it holds in memory (views, and, to a
+// printer that measures first, every record beforehand), each printer
+// prints the same bytes, and prints each record as it comes: the table
+// printer keeps none until the end.
+TEST_P(RecordPrinterTest, TheSameFromViewsEachRecordAsItComes) {
+  const PrintCase& c = GetParam();
+  std::ostringstream out;
+  auto printer = MakeRecordPrinter(c.format, out);
+  printer->Begin(c.names);
+  if (printer->MeasuresFirst())
+    for (const auto& row : c.rows) printer->Measure(Views(row));
+  for (size_t k = 0; k < c.rows.size(); ++k) {
+    printer->RecordViews(Views(c.rows[k]));
+    const std::string so_far = out.str();
+    EXPECT_EQ(c.printed.compare(0, so_far.size(), so_far), 0) << "record " << k;
+    // The head, its rule and the records so far, one line each.
+    if (c.format == OutputFormat::kTable) {
+      EXPECT_EQ(std::count(so_far.begin(), so_far.end(), '\n'), long(k + 3));
+    }
+  }
   printer->End();
   EXPECT_EQ(out.str(), c.printed);
 }
@@ -165,6 +197,38 @@ TEST(RecordPrinterKinds, JsonWritesNumbersAndNullOnlyWhereJsonReadsThem) {
     text->End();
     EXPECT_EQ(typed.str(), plain.str()) << c.value;
   }
+}
+
+// A value longer than a printer writes at once, of 8-bit letters and the
+// characters CSV and JSON quote, printed for a UTF-8 terminal: every byte
+// converted, wherever the pieces it is written in are cut, and quoted as
+// a whole.
+TEST(RecordPrinterLongValue, ConvertedForUtf8AsAWhole) {
+  std::string value;
+  while (value.size() < (size_t{5} << 18)) value += "\xE9\",x";
+  const std::vector<std::string> names = {"n\xE4me", "v"};
+  const Rows rows = {{value, "\xEBnd"}, {"short", value}};
+  const auto print = [&](OutputFormat format, bool utf8) {
+    std::ostringstream out;
+    auto printer = MakeRecordPrinter(format, out, utf8);
+    printer->Begin(names);
+    if (printer->MeasuresFirst())
+      for (const auto& row : rows) printer->Measure(Views(row));
+    for (const auto& row : rows) printer->RecordViews(Views(row));
+    printer->End();
+    return out.str();
+  };
+  // Widths count 8-bit characters, and quoting looks only at ASCII: a
+  // table or CSV printed for UTF-8 is the 8-bit one converted.
+  for (const OutputFormat format : {OutputFormat::kTable, OutputFormat::kCsv})
+    EXPECT_TRUE(print(format, true) == Latin1ToUtf8(print(format, false)));
+
+  std::string escaped;
+  for (size_t i = 0; i < value.size(); i += 4) escaped += "\xC3\xA9\\\",x";
+  const std::string json =
+      "[\n  {\"n\xC3\xA4me\": \"" + escaped + "\", \"v\": \"\xC3\xABnd\"},\n" +
+      "  {\"n\xC3\xA4me\": \"short\", \"v\": \"" + escaped + "\"}\n]\n";
+  EXPECT_TRUE(print(OutputFormat::kJson, false) == json);
 }
 
 }  // namespace
