@@ -63,6 +63,8 @@ share="$scratch/root/usr/share"
 for file in "$bin/quorvane" "$bin/quorvane-workbench" \
   "$share/applications/quorvane-workbench.desktop" \
   "$share/icons/hicolor/scalable/apps/quorvane.svg" \
+  "$share/icons/hicolor/16x16/apps/quorvane.svg" "$share/icons/hicolor/24x24/apps/quorvane.svg" \
+  "$share/icons/hicolor/32x32/apps/quorvane.svg" \
   "$share/man/man1/quorvane.1.gz" "$share/man/man1/quorvane-workbench.1.gz" \
   "$share/doc/quorvane/copyright" "$share/doc/quorvane/README.md" \
   "$share/quorvane/samples/data/testdb/people.xml" "$share/quorvane/samples/sql/query0.sql"; do

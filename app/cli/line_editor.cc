@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <histedit.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +197,11 @@ class LineEditor : public LineSource {
     std::fclose(file);
   }
 
+  void KeepRun(const RunRecord& run) override {
+    if (history_file_.empty()) return;
+    AppendRun(history_file_.substr(0, history_file_.rfind('/') + 1) + "runs", run);
+  }
+
  private:
   void SetCompleter(Completer completer) override { completer_ = std::move(completer); }
 
@@ -317,21 +321,8 @@ std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
 }
 
 std::string HistoryFile() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  std::string folder;
-  if (state && state[0] == '/') {
-    folder = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return "";
-    folder = std::string(home) + "/.local/state";
-  }
-  if (folder.back() != '/') folder += '/';
-  return folder + "quorvane/history";
+  const std::string folder = StateFolder();
+  return folder.empty() ? folder : folder + "history";
 }
 
 }  // namespace qv::app

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/common/run_history.h"
+
 namespace qv::app {
 
 class LineSource {
@@ -22,6 +24,9 @@ class LineSource {
                                               bool& interrupted) = 0;
   // Remembers a whole entry for recalling later.
   virtual void AddHistory(const std::string& entry) = 0;
+  // Keeps a run the shell made in the run history; a source without one
+  // keeps nothing.
+  virtual void KeepRun(const RunRecord&) {}
 
   // What Tab offers for the line being typed and the byte offset of the
   // cursor in it: the words that may stand in place of the line's bytes
@@ -41,7 +46,8 @@ class LineSource {
 // echo on `out`. Tab completes: one word that fits is put in whole, with a
 // blank after it; several put in what they have in common, or, when that
 // adds nothing, are listed below the line. History is kept in `history_file` (its folder
-// is made when missing); empty keeps none.
+// is made when missing), and the runs in the run history "runs" beside it; empty keeps
+// neither.
 std::unique_ptr<LineSource> MakeLineEditor(std::FILE* in, std::FILE* out,
                                            const std::string& history_file);
 

@@ -15,6 +15,7 @@
 #include "app/cli/run_options.h"
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
+#include "app/cli/shell_runs.h"
 #include "app/cli/start_up.h"
 #include "app/cli/table_export.h"
 #include "app/cli/table_tools.h"
@@ -103,7 +104,14 @@ int RunQuorvane(const std::vector<std::string>& args, std::FILE* in, std::ostrea
       std::unique_ptr<LineSource> lines = terminal
                                               ? MakeLineEditor(in, screen, HistoryFile())
                                               : MakePlainLines(in, screen);
-      return RunShell(session, *lines);
+      // Each run of the shell goes into the run history (the line
+      // editor's; plain lines keep none).
+      session.on_run = [&session, &lines](const std::string& script, int status) {
+        lines->KeepRun(ShellRun(session, script, status));
+      };
+      const int status = RunShell(session, *lines);
+      session.on_run = nullptr;
+      return status;
     }
     if (importing)
       return ImportCsv(session, options.import_file, table, options.import_types);

@@ -113,6 +113,7 @@ int Session::Run(const std::string& script) {
     err_ << line;
     err_.flush();
   }
+  if (on_run) on_run(script, status);
   return status;
 }
 

@@ -10,6 +10,7 @@
 // made for the eye (table, box, line) show the result as the window does.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -44,6 +45,9 @@ class Session {
   // Runs `script` (engine text, after the edge conversion) as one run and
   // prints its outcome. Returns the exit status of the run.
   int Run(const std::string& script);
+  // Called after every run with its script and exit status; the shell on
+  // a terminal keeps the run in the run history with it.
+  std::function<void(const std::string& script, int status)> on_run;
 
   // What the shell's dot commands change.
   OutputFormat format;

@@ -17,6 +17,7 @@ constexpr const char* kHelp =
     "\n"
     "  FOLDER             the database folder the window starts on (default:\n"
     "                     data/testdb/ in the program's folder)\n"
+    "  --dark             draw the window in a dark palette\n"
     "  --quit-after SECONDS\n"
     "                     close the window that long after it shows\n"
     "  -h, --help         print this help and exit\n"
@@ -55,6 +56,8 @@ WorkbenchArguments ParseWorkbenchArguments(const std::vector<std::string>& args,
       out << "quorvane-workbench " << kVersion << '\n';
       out.flush();
       return Finished(out ? 0 : 2);
+    } else if (!options_end && arg == "--dark") {
+      result.dark = true;
     } else if (!options_end && arg == "--quit-after") {
       bool ok = false;
       const double seconds =

@@ -12,6 +12,7 @@
 #include "app/workbench/folder_browser.h"
 #include "app/workbench/plain_tip.h"
 #include "app/workbench/status_line.h"
+#include "app/workbench/workbench_tools.h"
 #include "platform/file_system.h"
 #include "platform/program_folder.h"
 #include "platform/qt/error_box.h"
@@ -37,9 +38,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   UpdateRunButton();
   Guarded(&TForm1::FormCreate);
+  // Keys, find, history and the other tools around the described parts.
+  new WorkbenchTools(this);
 }
 
 TForm1::~TForm1() {
+  // The tools follow the parts' signals: they go before the parts do.
+  delete ToolsOf(*this);
   // The grid lets go of the dataset before the dataset goes.
   DBGrid1->SetDataSource(nullptr);
   Quorvane1->Close();

@@ -14,6 +14,7 @@
 #include "app/workbench/form1.h"
 #include "app/workbench/page_control.h"
 #include "app/workbench/panel.h"
+#include "app/workbench/status_label.h"
 
 namespace qv::app {
 namespace {
@@ -150,11 +151,11 @@ void TForm1::StackAreas() {
   form_layout->addWidget(Panel1);
   form_layout->addWidget(Splitter1, 1);
 
-  StatusLine = new QLabel;
+  StatusLine = new StatusLabel;
   StatusLine->setObjectName("StatusLine");
   StatusLine->setFixedHeight(kStatusLineHeight);
-  // A long status is cut at the window's right edge: its text never makes
-  // the window wider.
+  // A long status is cut with "…" short of the cursor's place at the
+  // right: its text never makes the window wider.
   StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   StatusLine->setContentsMargins(4, 0, 4, 0);
   StatusLine->setTextFormat(Qt::PlainText);

@@ -12,10 +12,12 @@
 #include <chrono>
 
 #include "app/workbench/form1.h"
+#include "app/workbench/history_dialog.h"
 #include "app/workbench/run_notes.h"
 #include "app/workbench/script_text.h"
 #include "app/workbench/sql_highlighter.h"
 #include "app/workbench/status_line.h"
+#include "app/workbench/workbench_tools.h"
 #include "platform/qt/latin1.h"
 
 namespace qv::app {
@@ -118,6 +120,7 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
   facts.notes = int(notes.size());
   facts.full_sql = full_sql_run_;
   ShowStatus(RunStatus(facts), NotesTip(notes));
+  KeepWindowRun(sql, Quorvane1->DataBase, facts, full_sql_run_);
 
   const std::string error = Quorvane1->LastError();
   if (!error.empty()) {
@@ -126,6 +129,10 @@ void TForm1::RunScript(int index, const std::string& sql, int start) {
                     ToQString(error), QMessageBox::Ok, this);
     box.setObjectName("LastErrorBox");
     box.setTextFormat(Qt::PlainText);
+    // The cause lines say why; the box's text stays LastError.
+    QStringList causes;
+    for (const std::string& cause : Quorvane1->Causes()) causes << ToQString(cause);
+    box.setDetailedText(causes.join('\n'));
     box.exec();
   }
 }
@@ -148,6 +155,7 @@ std::unique_ptr<QMenu> TForm1::QueryMenu(TMemo* memo) {
   run->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
   run->setEnabled(memo->textCursor().hasSelection() && Button2->isEnabled());
   AddFullSqlEntry(*menu, memo);
+  if (WorkbenchTools* tools = ToolsOf(*this)) tools->AddQueryMenuEntries(*menu);
   return menu;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/workbench/arguments.h"
+#include "app/workbench/dark_palette.h"
 #include "app/workbench/start.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/latin1.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   const qv::app::WorkbenchArguments options =
       qv::app::ParseWorkbenchArguments(args, std::cout, std::cerr);
   if (options.finished) return options.exit_status;
+  if (options.dark) qv::app::UseDarkPalette();
   // Errors raised in window handlers go to a message box; Browse shows the
   // Qt folder dialog.
   qv::InstallErrorBox();

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/workbench/plain_tip.h"
+#include "app/workbench/sql_colours.h"
 #include "platform/qt/latin1.h"
 
 namespace qv::app {
@@ -41,20 +42,7 @@ QString Upper(const std::string& word) {
 
 SqlHighlighter::SqlHighlighter(QPlainTextEdit* memo)
     : QSyntaxHighlighter(static_cast<QObject*>(memo)), memo_(memo) {
-  formats_[int(SqlClass::kComment)] = Format(QColor(0x6a, 0x73, 0x7d), false, true);
-  formats_[int(SqlClass::kKeyword)] = Format(QColor(0x00, 0x3f, 0xa8), true);
-  formats_[int(SqlClass::kDoubleQuoted)] = Format(QColor(0x8a, 0x2b, 0x8e));
-  formats_[int(SqlClass::kSingleQuoted)] = Format(QColor(0x1b, 0x6e, 0x20));
-  QTextCharFormat piece = Format(QColor(0xa3, 0x4a, 0x00), true);
-  piece.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-  piece.setUnderlineColor(QColor(0xe0, 0x7b, 0x00));
-  formats_[int(SqlClass::kKeywordPiece)] = piece;
-  QTextCharFormat splitter = Format(QColor(0xc0, 0x00, 0x00), true);
-  splitter.setBackground(QColor(0xff, 0xe4, 0xb0));
-  formats_[int(SqlClass::kSplitter)] = splitter;
-  QTextCharFormat dropped = Format(QColor(0x90, 0x90, 0x90));
-  dropped.setFontStrikeOut(true);
-  formats_[int(SqlClass::kDropped)] = dropped;
+  ApplyPalette();
   // Heard before the highlighter's own handler, which colours the changed
   // lines at once and must see the new classification.
   connect(memo->document(), &QTextDocument::contentsChange, this,
@@ -63,6 +51,25 @@ SqlHighlighter::SqlHighlighter(QPlainTextEdit* memo)
           &SqlHighlighter::DropNoteMarksOnEdit);
   setDocument(memo->document());
   memo->viewport()->installEventFilter(this);
+  memo->installEventFilter(this);
+}
+
+void SqlHighlighter::ApplyPalette() {
+  const SqlColours c = ColoursFor(memo_->palette());
+  formats_[int(SqlClass::kComment)] = Format(c.comment, false, true);
+  formats_[int(SqlClass::kKeyword)] = Format(c.keyword, true);
+  formats_[int(SqlClass::kDoubleQuoted)] = Format(c.double_quoted);
+  formats_[int(SqlClass::kSingleQuoted)] = Format(c.single_quoted);
+  QTextCharFormat piece = Format(c.keyword_piece, true);
+  piece.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  piece.setUnderlineColor(c.keyword_piece_underline);
+  formats_[int(SqlClass::kKeywordPiece)] = piece;
+  QTextCharFormat splitter = Format(c.splitter, true);
+  splitter.setBackground(c.splitter_background);
+  formats_[int(SqlClass::kSplitter)] = splitter;
+  QTextCharFormat dropped = Format(c.dropped);
+  dropped.setFontStrikeOut(true);
+  formats_[int(SqlClass::kDropped)] = dropped;
 }
 
 void SqlHighlighter::Refresh() {
@@ -216,6 +223,12 @@ void SqlHighlighter::highlightBlock(const QString& text) {
 }
 
 bool SqlHighlighter::eventFilter(QObject* watched, QEvent* event) {
+  // A new desktop theme (or palette) gives the marks new colours.
+  if (event->type() == QEvent::PaletteChange && watched == memo_) {
+    ApplyPalette();
+    rehighlight();
+    return false;
+  }
   if (event->type() == QEvent::ToolTip && watched == memo_->viewport()) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = ToolTipAt(memo_->cursorForPosition(help->pos()).position());

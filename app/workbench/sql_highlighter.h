@@ -4,8 +4,10 @@
 // value apart and the words an unclosed double quote drops. The marks come
 // from the engine's own classification of the whole text (ClassifySql),
 // made again after each change; a tool tip on a marked word says why it
-// is marked. After a run, the words its notes name are underlined too, with
-// the note as tool tip, until the text is first changed.
+// is marked. The colours come from the memo's palette and keep every mark
+// readable on its background (app/workbench/sql_colours.h). After a run, the words its
+// notes name are underlined too, with the note as tool tip, until the text is first
+// changed.
 #pragma once
 
 #include <QSyntaxHighlighter>
@@ -53,6 +55,8 @@ class SqlHighlighter : public QSyntaxHighlighter {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Takes the marks' colours from the memo's palette.
+  void ApplyPalette();
   // Classifies the document afresh when it changed since the last time.
   void Refresh();
   // The span holding `place`, or nullptr.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/run_history.h"
 #include "cli/program_runner.h"
 #include "engine/engine_fixture.h"
 
@@ -141,6 +142,13 @@ TEST(ShellTerminal, PromptEditingHistoryCtrlCAndCtrlD) {
   struct stat info;
   ASSERT_EQ(::stat((state.Path() + "quorvane/history").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Each run went into the run history beside it, the dropped entry not.
+  const std::vector<app::RunRecord> runs = app::ReadRuns(state.Path() + "quorvane/runs");
+  ASSERT_EQ(runs.size(), size_t(3));
+  EXPECT_EQ(runs[0].text, "SELECT name FROM people\r\nWHERE age > 20;\r\n");
+  EXPECT_EQ(runs[2].text, "SELECT name FROM people WHERE age < 20;\r\n");
+  EXPECT_EQ(runs[2].records, 1);
+  EXPECT_EQ(runs[2].source, "shell");
 
   // The next session recalls the last entry with the up arrow.
   Terminal term({"--db", db.Path(), "--format", "csv"}, state.Path());

@@ -1,6 +1,7 @@
 // The interactive shell, fed lines as a user types them: entries over
 // several lines, each one run; the dot commands; Ctrl+C while typing.
 #include "app/cli/shell.h"
+#include "app/cli/shell_runs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,9 +34,11 @@ class TypedLines : public LineSource {
     return line;
   }
   void AddHistory(const std::string& entry) override { history.push_back(entry); }
+  void KeepRun(const RunRecord& run) override { runs.push_back(run); }
 
   std::vector<std::string> prompts;
   std::vector<std::string> history;
+  std::vector<RunRecord> runs;
 
  private:
   std::vector<std::string> lines_;
@@ -54,9 +57,14 @@ class ShellTest : public ::testing::Test {
     Session session(options, TerminalText{utf8}, out, err);
     session.Start();
     TypedLines typed(std::move(lines));
+    // As the runner hands a shell's runs to its line source.
+    session.on_run = [&](const std::string& script, int status) {
+      typed.KeepRun(ShellRun(session, script, status));
+    };
     EXPECT_EQ(RunShell(session, typed), kExitOk);
     prompts_ = typed.prompts;
     history_ = typed.history;
+    runs_ = typed.runs;
     err_ = err.str();
     return out.str();
   }
@@ -64,6 +72,7 @@ class ShellTest : public ::testing::Test {
   testing::TempFolder db_;
   std::vector<std::string> prompts_;
   std::vector<std::string> history_;
+  std::vector<RunRecord> runs_;
   std::string err_;
 };
 
@@ -302,6 +311,24 @@ TEST_F(ShellTest, ReadRunsAFileAndOpenChangesTheFolder) {
       err_.find("cannot read script file " + db_.Path() + "fifo: not a regular file"),
       std::string::npos)
       << err_;
+}
+
+TEST_F(ShellTest, EveryRunGoesToTheRunHistoryWithItsOutcome) {
+  db_.Write("q.sql", "SELECT name FROM people WHERE age > 20\r\n");
+  Type({".format csv", "SELECT name FROM people", "WHERE age > 20;", "SELEC x;",
+        ".read " + db_.Path() + "q.sql", "DELETE FROM people WHERE age < 20;"});
+  ASSERT_EQ(runs_.size(), size_t(4));
+  EXPECT_EQ(runs_[0].text, "SELECT name FROM people\r\nWHERE age > 20;\r\n");
+  EXPECT_EQ(runs_[0].outcome, "ok");
+  EXPECT_EQ(runs_[0].records, 2);
+  EXPECT_EQ(runs_[0].folder, db_.Path());
+  EXPECT_EQ(runs_[0].source, "shell");
+  EXPECT_GT(runs_[0].time, 1700000000);
+  EXPECT_EQ(runs_[1].outcome, msg::kUnknownWord);
+  EXPECT_EQ(runs_[2].text, "SELECT name FROM people WHERE age > 20\r\n");
+  EXPECT_EQ(runs_[2].records, 2);
+  EXPECT_EQ(runs_[3].text, "DELETE FROM people WHERE age < 20;\r\n");
+  EXPECT_EQ(runs_[3].outcome, "ok");
 }
 
 TEST_F(ShellTest, TextTypedOnAUtf8TerminalIsStoredAsLatin1) {

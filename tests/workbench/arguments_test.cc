@@ -65,6 +65,8 @@ class ArgumentsTest : public QObject {
     QCOMPARE(
         ParseWorkbenchArguments({"w", "--quit-after", "1.5"}, out, err).quit_after_ms,
         1500);
+    QVERIFY(ParseWorkbenchArguments({"w", "--dark", "/db"}, out, err).dark);
+    QVERIFY(!ParseWorkbenchArguments({"w", "/db"}, out, err).dark);
   }
 
   void TheProgramPrintsWithoutADisplay() {

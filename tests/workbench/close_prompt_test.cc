@@ -17,15 +17,15 @@ using qv::testing::WhenModal;
 
 namespace {
 
-// Presses the button captioned `answer` in the next message box, and
-// remembers the box's name.
+// Presses the button captioned `answer` (its mnemonic aside) in the next
+// message box, and remembers the box's name.
 void Answer(const QString& answer, QString* name = nullptr) {
   WhenModal([answer, name](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY(box);
     if (name) *name = box->objectName();
     for (QAbstractButton* button : box->buttons()) {
-      if (button->text() == answer) {
+      if (QString(button->text()).remove('&') == answer) {
         button->click();
         return;
       }

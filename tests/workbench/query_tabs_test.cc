@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "app/workbench/page_control.h"
+#include "app/workbench/workbench_tools.h"
 #include "platform/fault_injection.h"
 #include "platform/qt/error_box.h"
 #include "workbench/workbench_fixture.h"
@@ -174,6 +175,40 @@ class QueryTabsTest : public QObject {
     QCOMPARE(QDir(QString::fromStdString(exe.Path() + "sql"))
                  .entryList(QDir::Files | QDir::Hidden),
              QStringList({"query0.sql", "query1.sql"}));
+  }
+
+  void ATabThatDiffersFromItsFileIsMarkedItsCaptionKept() {
+    ExeFolder exe;
+    exe.Write("sql/query0.sql", "SELECT 0\r\n");
+    exe.Write("sql/query1.sql", "SELECT 1\r\n");
+    TForm1 form;
+    QCoreApplication::processEvents();
+    auto* tools = qv::app::ToolsOf(form);
+    auto marks = [&] {
+      QList<bool> marked;
+      for (int n = 0; n < form.PageControl1->count(); ++n)
+        marked << tools->MarkedUnsaved(n);
+      return marked;
+    };
+    QCOMPARE(marks(), (QList<bool>{false, false}));
+    // Typing marks the tab; typing it back as it was takes the mark off.
+    QTextCursor cursor(form.TabMemo(1)->document());
+    cursor.insertText("x");
+    QCOMPARE(marks(), (QList<bool>{false, true}));
+    QCOMPARE(form.PageControl1->tabText(1), QString("SELECT 1\r\n"));
+    form.TabMemo(1)->undo();
+    QCOMPARE(marks(), (QList<bool>{false, false}));
+    // A new tab has no file yet.
+    form.Button3->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(marks(), (QList<bool>{false, false, true}));
+    QCOMPARE(form.PageControl1->tabText(2), QString("Empty"));
+    form.TabMemo(0)->SetText("SELECT 00");
+    QCOMPARE(marks(), (QList<bool>{true, false, true}));
+    // Save tabs takes every mark off.
+    form.Button4->click();
+    QCOMPARE(marks(), (QList<bool>{false, false, false}));
+    QCOMPARE(exe.Read("sql/query0.sql"), std::string("SELECT 00\r\n"));
   }
 };
 

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <QToolTip>
+
+#include "app/workbench/status_label.h"
 #include "platform/qt/error_box.h"
 #include "workbench/workbench_fixture.h"
 
@@ -123,6 +126,30 @@ class StatusLineTest : public QObject {
     window.form->layout()->activate();
     QCOMPARE(window.form->width(), 525);
     QVERIFY(window.form->minimumWidth() <= 525);
+
+    // The 8-bit warning, the longest status there is: cut with "…" short
+    // of the cursor's place, the whole text its tool tip.
+    {
+      BoxCloser closer;
+      window.Memo()->setPlainText("SELECT 'caf\u00e9 \u20ac' FROM people");
+      window.form->Button2->click();
+    }
+    window.form->layout()->activate();
+    QCoreApplication::processEvents();
+    QCOMPARE(window.form->width(), 525);
+    auto* status = qobject_cast<qv::app::StatusLabel*>(window.form->StatusLine);
+    QVERIFY(status);
+    QVERIFY2(window.Status().startsWith("Tab 1 (query0.sql): "),
+             qPrintable(window.Status()));
+    QVERIFY(status->ShownText().endsWith(QChar(0x2026)));
+    QVERIFY(window.Status().startsWith(status->ShownText().chopped(1)));
+    QVERIFY(status->fontMetrics().horizontalAdvance(status->ShownText()) +
+                status->fontMetrics().horizontalAdvance(status->Place()) <=
+            525);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(10, 5), status->mapToGlobal(QPoint(10, 5)));
+    QApplication::sendEvent(status, &tip);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), window.Status());
   }
 
   void SaveAndUndoSayWhatTheyDid() {

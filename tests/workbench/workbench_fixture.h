@@ -27,17 +27,24 @@
 
 namespace qv::testing {
 
-// A fresh folder that the program takes for the executable's folder.
+// A fresh folder that the program takes for the executable's folder; the
+// run history goes to its state/ folder (XDG_STATE_HOME) meanwhile.
 class ExeFolder {
  public:
-  ExeFolder() : path_(dir_.path().toStdString() + "/") { SetExecutableFolder(path_); }
+  ExeFolder() : path_(dir_.path().toStdString() + "/") { Take(); }
   // The same under a name made from `name_template` (its XXXXXX replaced).
   explicit ExeFolder(const QString& name_template)
       : dir_(QDir::tempPath() + "/" + name_template),
         path_(dir_.path().toStdString() + "/") {
-    SetExecutableFolder(path_);
+    Take();
   }
-  ~ExeFolder() { SetExecutableFolder(""); }
+  ~ExeFolder() {
+    SetExecutableFolder("");
+    if (state_home_.isNull())
+      qunsetenv("XDG_STATE_HOME");
+    else
+      qputenv("XDG_STATE_HOME", state_home_);
+  }
   ExeFolder(const ExeFolder&) = delete;
   ExeFolder& operator=(const ExeFolder&) = delete;
 
@@ -65,10 +72,20 @@ class ExeFolder {
   bool Exists(const std::string& relative) const {
     return QFileInfo::exists(QString::fromStdString(path_ + relative));
   }
+  // The run history file the window keeps meanwhile.
+  std::string RunHistory() const { return path_ + "state/quorvane/runs"; }
 
  private:
+  void Take() {
+    SetExecutableFolder(path_);
+    state_home_ = qgetenv("XDG_STATE_HOME");
+    if (!qEnvironmentVariableIsSet("XDG_STATE_HOME")) state_home_ = QByteArray();
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(path_ + "state"));
+  }
+
   QTemporaryDir dir_;
   std::string path_;
+  QByteArray state_home_;
 };
 
 // Answers every modal message box that opens while it lives with OK.
