@@ -1,6 +1,5 @@
 #include "platform/program_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/user_folders.h"
 
 namespace qv {
 namespace {
@@ -135,15 +135,8 @@ std::string ProgramFolder() {
   if (ExecutableFolderGiven()) return ExecutableFolder();
   static const std::string folder = [] {
     const char* data_home = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    // A program started without HOME (by a service manager, say) still
-    // finds the user's folder from the password database.
-    if (!home || home[0] != '/') {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
     return FindProgramFolder(ExecutableFolder(), data_home ? data_home : "",
-                             home ? home : "");
+                             HomeFolder());
   }();
   return folder;
 }

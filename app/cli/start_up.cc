@@ -1,6 +1,5 @@
 #include "app/cli/start_up.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include "app/cli/script_input.h"
 #include "app/cli/shell.h"
 #include "platform/file_system.h"
+#include "platform/user_folders.h"
 
 namespace qv::app {
 namespace {
@@ -37,21 +37,8 @@ class PlainLines : public LineSource {
 }  // namespace
 
 std::string DefaultInitFile() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config && config[0] == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return "";
-    folder = std::string(home) + "/.config";
-  }
-  if (folder.back() != '/') folder += '/';
-  return folder + "quorvane/quorvanerc";
+  const std::string folder = UserFolder("XDG_CONFIG_HOME", ".config");
+  return folder.empty() ? folder : folder + "quorvanerc";
 }
 
 bool StartUp(Session& session, const RunOptions& options, bool shell) {

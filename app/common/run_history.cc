@@ -1,7 +1,6 @@
 #include "app/common/run_history.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <exception>
 
 #include "platform/scratch_file.h"
+#include "platform/user_folders.h"
 
 namespace qv::app {
 namespace {
@@ -151,21 +151,7 @@ void Trim(const std::string& file, int fd, size_t bound) {
 }  // namespace
 
 std::string StateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  std::string folder;
-  if (state && state[0] == '/') {
-    folder = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return "";
-    folder = std::string(home) + "/.local/state";
-  }
-  if (folder.back() != '/') folder += '/';
-  return folder + "quorvane/";
+  return UserFolder("XDG_STATE_HOME", ".local/state");
 }
 
 std::string RunHistoryFile() {
