@@ -53,17 +53,25 @@ int64_t ModifiedNs(const struct stat& info) {
   return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-}  // namespace
-
-InputFile::InputFile(const std::string& path) {
+// Opens `path` for reading when it is a regular file, and gives what it
+// found of it in `info`. It is opened without waiting, so a pipe without a
+// writer cannot hold the run up before it is refused.
+int OpenRegularFile(const std::string& path, struct stat& info) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0) throw SystemError(errno);
-  struct stat info;
   if (::fstat(file.Get(), &info) != 0) throw SystemError(errno);
   if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR);
   if (!S_ISREG(info.st_mode))
     throw InputError("not a regular file (a pipe, a device or a socket is not read)",
                      false);
+  return file.Release();
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) {
+  struct stat info;
+  Descriptor file(OpenRegularFile(path, info));
   size_ = static_cast<size_t>(info.st_size);
   modified_ns_ = ModifiedNs(info);
   fd_ = file.Release();
@@ -91,15 +99,8 @@ void InputFile::Rewind() {
 }
 
 std::string ReadRegularFile(const std::string& path, size_t limit) {
-  const Descriptor file(
-      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.Get() < 0) throw SystemError(errno);
   struct stat info;
-  if (::fstat(file.Get(), &info) != 0) throw SystemError(errno);
-  if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR);
-  if (!S_ISREG(info.st_mode))
-    throw InputError("not a regular file (a pipe, a device or a socket is not read)",
-                     false);
+  const Descriptor file(OpenRegularFile(path, info));
   const size_t size = static_cast<size_t>(info.st_size);
   if (size > limit) throw TooLong(limit);
   std::string text;
