@@ -24,7 +24,7 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 sanitize+=" -Wno-maybe-uninitialized"
 configure=(-S "$root" -B "$build"
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
   "-DCMAKE_CXX_FLAGS=$sanitize"
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
   "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"

@@ -55,7 +55,11 @@ fi
 # reports them.
 werror=OFF
 [ "$mode" = test ] && werror=ON
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR="$werror"
+# Line tables only (-g1): a crash or a debugger still names file and line,
+# and the build takes about a third less time than with full debug
+# information, which matters on a machine of two cores.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DQUORVANE_WERROR="$werror"
 
 if [ "$mode" = demo ]; then
   cmake --build "$build" --target quorvane quorvane-workbench -j "$jobs"
