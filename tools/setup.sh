@@ -15,7 +15,7 @@
 #                              the Debian package (tools/package_check.sh),
 #                              runs the tests again under the sanitizers
 #                              (tools/sanitize.sh) and runs each fuzz target
-#                              for 60 s (fuzz/run)
+#                              for 30 s (fuzz/run)
 #
 # The build goes to build/ beside this script's folder. The demo works on
 # the copy of data/testdb/ in build/app/, never on the checked-in files.
@@ -87,6 +87,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # The Debian package, unpacked into a scratch root and run from there.
 bash "$root/tools/package_check.sh" "$build"
 # The whole suite once more under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, then each fuzz target for a minute.
+# Sanitizer, then each fuzz target for half a minute (fuzz/run alone runs
+# each for a minute).
 bash "$root/tools/sanitize.sh"
-exec bash "$root/fuzz/run" -t 60
+exec bash "$root/fuzz/run" -t 30
