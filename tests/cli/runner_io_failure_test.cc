@@ -39,8 +39,10 @@ TEST(RunnerOutput, HelpAndVersionThatCannotBeWrittenFail) {
 }
 
 // Runs the runner under a 512 MB address limit, its standard input
-// /dev/zero, and exits with its status.
-[[noreturn]] void RunWithAddressLimit(const std::vector<std::string>& args) {
+// /dev/zero, and exits with its status (unused under the address
+// sanitizer, which skips the test that uses it).
+[[noreturn, maybe_unused]] void RunWithAddressLimit(
+    const std::vector<std::string>& args) {
   const rlimit limit = {512L << 20, 512L << 20};
   ::setrlimit(RLIMIT_AS, &limit);
   std::ostringstream out;
