@@ -11,6 +11,7 @@
 #include "app/cli/shell.h"
 #include "support/table_file.h"
 #include "support/temp_folder.h"
+#include "support/typed_lines.h"
 
 namespace qv::app {
 namespace {
@@ -94,24 +95,6 @@ TEST_F(FullRunTest, AFailedRunPrintsItsCauseAndNoRecordsInCsvAndJson) {
   EXPECT_EQ(db_.Read("people.xml").find("<field>1</field>\r\n\t</record>"),
             std::string::npos);
 }
-
-class TypedLines : public LineSource {
- public:
-  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::optional<std::string> ReadLine(const std::string& prompt,
-                                      bool& interrupted) override {
-    prompts.push_back(prompt);
-    interrupted = false;
-    if (next_ >= lines_.size()) return std::nullopt;
-    return lines_[next_++];
-  }
-  void AddHistory(const std::string&) override {}
-  std::vector<std::string> prompts;
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
 
 TEST_F(FullRunTest, TheShellSwitchesDialectsAndItsPromptSaysWhichIsOn) {
   RunOptions options;

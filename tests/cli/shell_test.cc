@@ -13,37 +13,10 @@
 
 #include "engine/engine_fixture.h"
 #include "engine/messages.h"
+#include "support/typed_lines.h"
 
 namespace qv::app {
 namespace {
-
-// Lines as typed; "^C" stands for a Ctrl+C while a line is typed.
-class TypedLines : public LineSource {
- public:
-  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::optional<std::string> ReadLine(const std::string& prompt,
-                                      bool& interrupted) override {
-    prompts.push_back(prompt);
-    interrupted = false;
-    if (next_ >= lines_.size()) return std::nullopt;
-    const std::string& line = lines_[next_++];
-    if (line == "^C") {
-      interrupted = true;
-      return std::string();
-    }
-    return line;
-  }
-  void AddHistory(const std::string& entry) override { history.push_back(entry); }
-  void KeepRun(const RunRecord& run) override { runs.push_back(run); }
-
-  std::vector<std::string> prompts;
-  std::vector<std::string> history;
-  std::vector<RunRecord> runs;
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
 
 class ShellTest : public ::testing::Test {
  protected:
