@@ -1,6 +1,9 @@
 #include "engine/exec_import.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -14,6 +17,7 @@
 #include "engine/table_layout.h"
 #include "engine/value_types.h"
 #include "engine/whole_number.h"
+#include "platform/byte_words.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -121,7 +125,7 @@ TableImport::Result TableImport::Add(ImportRows& rows) {
 
 bool TableImport::CheckFirst(ImportRows& rows) {
   if (!rows.Rewind()) return false;
-  MakeBlocks(rows, nullptr, true);
+  MakeBlocks(rows, nullptr, Pass::kCheckOnly);
   return true;
 }
 
@@ -130,14 +134,76 @@ void TableImport::StreamBlocks(ImportRows& rows, TextWriter& sink) {
   const int32_t last_id = new_last_id_;
   if (!rows.Rewind()) throw InOutError("the rows to import cannot be read again");
   records_ = 0;
-  MakeBlocks(rows, &sink);
+  MakeBlocks(rows, &sink, rows.ReadAgainAsBefore() ? Pass::kMakeChecked : Pass::kMake);
   // The header was written from the first pass: the second must have met
   // the very same rows.
   if (records_ != records || new_last_id_ != last_id)
     throw InOutError("the rows to import changed while they were imported");
 }
 
-void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, bool check_only) {
+namespace {
+
+// Where a value holds a byte the table layout cannot hold as it stands
+// (a "<" would end the value when it is read back, a line break would
+// split the field's line), or its size when it holds none.
+size_t UnstorableAt(std::string_view value) {
+  const char* const begin = value.data();
+  const char* const end = begin + value.size();
+  // Eight bytes at a time; the zeros WordAt puts past the end match none.
+  for (const char* p = begin; p < end; p += 8) {
+    const uint64_t word = WordAt(p, end);
+    const uint64_t marks =
+        BytesEqual(word, '<') | BytesEqual(word, '\r') | BytesEqual(word, '\n');
+    if (marks) return size_t(p - begin) + (__builtin_ctzll(marks) >> 3);
+  }
+  return value.size();
+}
+
+// The text of an id that counts up by one: most steps change its last
+// digit only, where writing the number anew costs a division per digit.
+class CountingId {
+ public:
+  explicit CountingId(int64_t first) { Set(first); }
+  int64_t Value() const { return value_; }
+  std::string_view Text() const { return {digits_ + start_, sizeof digits_ - start_}; }
+  void Next() {
+    if (value_++ < 0) {
+      Set(value_);  // a sign to lose: written anew
+      return;
+    }
+    size_t at = sizeof digits_;
+    while (at > start_ && digits_[at - 1] == '9') digits_[--at] = '0';
+    if (at == start_)
+      digits_[--start_] = '1';
+    else
+      ++digits_[at - 1];
+  }
+
+ private:
+  void Set(int64_t value) {
+    value_ = value;
+    char text[sizeof digits_];
+    const auto made = std::to_chars(text, text + sizeof text, value);
+    const size_t length = size_t(made.ptr - text);
+    start_ = sizeof digits_ - length;
+    std::memcpy(digits_ + start_, text, length);
+  }
+
+  int64_t value_ = 0;
+  char digits_[24];  // the text ends at the end, from start_
+  size_t start_ = 0;
+};
+
+char* Put(char* to, std::string_view bytes) {
+  std::memcpy(to, bytes.data(), bytes.size());
+  return to + bytes.size();
+}
+
+}  // namespace
+
+void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, Pass pass) {
+  const bool check_only = pass == Pass::kCheckOnly;
+  const bool checked = pass == Pass::kMakeChecked;
   // The blocks are about three times the rows' text: grown once, not by
   // doubling.
   if (!check_only)
@@ -149,76 +215,109 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, bool check_only
   // What each field's type asks of its values, looked up once.
   std::vector<ValueKind> kinds(n, ValueKind::kAny);
   for (size_t f = 0; f < n && f < types_.size(); ++f) kinds[f] = KindOfType(types_[f]);
-  // The fixed pieces of a block with their line ends, each appended whole.
-  const std::string record_start = std::string(kRecordLine) + "\r\n";
+  // The fixed pieces of a block with their line ends.
+  constexpr std::string_view record_start = kRecordLineEnded;
+  constexpr std::string_view record_end = kRecordEndLineEnded;
   const std::string field_end = std::string(kFieldClose) + "\r\n";
-  const std::string record_end = std::string(kRecordEndLine) + "\r\n";
+  const size_t fixed = record_start.size() + record_end.size() +
+                       n * (kFieldOpen.size() + field_end.size());
   const bool autoinc = !names_.empty() && IsAutoinc(0);
+  // The row's values in the order of the fields (empty for a field no
+  // column fills), the given id in the text of its own.
+  std::vector<std::string_view> values(n);
+  CountingId id(next_id);
   while (const ImportRow* row = rows.Next()) {
+    // The id's text moves on once the block before, which may show it, is made.
+    if (ids_given_ && id.Value() < next_id) id.Next();
     const bool unusable = !row->unusable.empty();
-    if (!check_only) blocks_ += record_start;
+    size_t size = fixed;
+    size_t longest = 0;
     for (size_t f = 0; f < n; ++f) {
-      if (!check_only) blocks_ += kFieldOpen;
       const int column = column_of_field_[f];
+      std::string_view value;
       if (f == 0 && ids_given_) {
         if (next_id > INT32_MAX)
           throw ImportRefused(ImportRefused::kNoIdLeft, "no auto-increment id left",
                               rows.Row());
-        if (!check_only) blocks_ += std::to_string(next_id);
+        value = id.Text();
         ++next_id;
       } else if (column >= 0) {
         if (unusable && row->unusable[size_t(column)]) rows.RefuseValue(size_t(column));
-        const std::string_view value = row->values[size_t(column)];
-        // Values are stored as they stand: a "<" would end the value when
-        // it is read back, and a line break would split the field's line.
-        size_t bad = 0;
-        while (bad < value.size() && value[bad] != '<' && value[bad] != '\r' &&
-               value[bad] != '\n')
-          ++bad;
+        value = row->values[size_t(column)];
+        // Values are stored as they stand, so none may hold a byte the
+        // layout reads otherwise: looked for in every pass, since it would
+        // break the table's file.
+        const size_t bad = UnstorableAt(value);
         if (bad < value.size())
           throw ImportRefused(ImportRefused::kUnstorableValue, std::string(1, value[bad]),
                               rows.Row(), size_t(column));
-        // A value its field's type cannot read is refused, as INSERT
-        // refuses it.
-        if (!Readable(kinds[f], value))
-          throw ImportRefused(ImportRefused::kUnreadableValue,
-                              UnreadableValue(value, names_[f], types_[f]), rows.Row(),
-                              size_t(column));
-        // An id given for the auto-increment field counts: later inserts
-        // go on after the largest.
-        if (f == 0 && autoinc) {
-          try {
-            const int32_t id = StrToInt(value);
-            if (id > largest_id) largest_id = id;
-          } catch (const ConvertError&) {
-          }
-        }
-        if (!check_only) {
-          if (sink && value.size() >= kPiece) {
-            // A long value goes to the table from where it lies, after the
-            // blocks so far, instead of a copy of it among them.
-            sink->WriteRaw(blocks_);
-            blocks_.clear();
-            sink->WriteRaw(value);
-          } else {
-            blocks_ += value;
+        if (!checked) {
+          // A value its field's type cannot read is refused, as INSERT
+          // refuses it.
+          if (!Readable(kinds[f], value))
+            throw ImportRefused(ImportRefused::kUnreadableValue,
+                                UnreadableValue(value, names_[f], types_[f]), rows.Row(),
+                                size_t(column));
+          // An id given for the auto-increment field counts: later inserts
+          // go on after the largest.
+          if (f == 0 && autoinc) {
+            try {
+              const int32_t id = StrToInt(value);
+              if (id > largest_id) largest_id = id;
+            } catch (const ConvertError&) {
+            }
           }
         }
       }
-      if (!check_only) blocks_ += field_end;
+      values[f] = value;
+      size += value.size();
+      longest = std::max(longest, value.size());
     }
-    if (!check_only) blocks_ += record_end;
     ++records_;
+    if (check_only) continue;
+    if (sink && longest >= kPiece) {
+      // A long value goes to the table from where it lies, after the
+      // blocks so far, instead of a copy of it among them.
+      blocks_ += record_start;
+      for (size_t f = 0; f < n; ++f) {
+        blocks_ += kFieldOpen;
+        if (values[f].size() >= kPiece) {
+          sink->WriteRaw(blocks_);
+          blocks_.clear();
+          sink->WriteRaw(values[f]);
+        } else {
+          blocks_ += values[f];
+        }
+        blocks_ += field_end;
+      }
+      blocks_ += record_end;
+    } else {
+      // The block's room is made once and its pieces put in place.
+      const size_t at = blocks_.size();
+      blocks_.resize(at + size);
+      char* to = blocks_.data() + at;
+      to = Put(to, record_start);
+      for (size_t f = 0; f < n; ++f) {
+        to = Put(to, kFieldOpen);
+        to = Put(to, values[f]);
+        to = Put(to, field_end);
+      }
+      Put(to, record_end);
+    }
     if (sink && blocks_.size() >= kPiece) {
-      sink->WriteRaw(blocks_);
-      blocks_.clear();
+      // The piece itself is handed to the writer, not copied.
+      sink->WriteOwned(blocks_);
+      blocks_.reserve(kPiece + (size_t{1} << 16));
     }
   }
   if (sink) {
     sink->WriteRaw(blocks_);
     blocks_.clear();
   }
-  new_last_id_ = ids_given_ ? static_cast<int32_t>(next_id - 1) : largest_id;
+  if (ids_given_)
+    new_last_id_ = static_cast<int32_t>(next_id - 1);
+  else if (!checked)
+    new_last_id_ = largest_id;
 }
 
 void TableImport::WriteBlocks(TextWriter& target) const {

@@ -84,6 +84,12 @@ class ImportRows {
   // false when they cannot be read again. What it throws ends the import
   // with nothing changed.
   virtual bool Rewind() { return false; }
+  // After a Rewind, whether the rows read again are held to those of the
+  // pass before: the end of them (Next giving null) then raises, ending
+  // the import with nothing changed, when they are not the very same.
+  // A pass over such rows need not check again what the one before
+  // checked of their values.
+  virtual bool ReadAgainAsBefore() const { return false; }
 };
 
 class TableImport {
@@ -131,7 +137,11 @@ class TableImport {
   // Reads the rows and makes their record blocks, kept whole in memory
   // or, with a `sink`, handed to it in pieces as they are made; with
   // `check_only` the rows are only checked and counted, nothing made.
-  void MakeBlocks(ImportRows& rows, TextWriter* sink, bool check_only = false);
+  // `checked`: the rows are those a pass before checked, which their end
+  // confirms (ImportRows::ReadAgainAsBefore); what that pass found of
+  // their values' types and ids stands, and is not looked for again.
+  enum class Pass { kMake, kCheckOnly, kMakeChecked };
+  void MakeBlocks(ImportRows& rows, TextWriter* sink, Pass pass = Pass::kMake);
   // Checks and counts the rows in a first pass, when they can be read
   // twice, so that the blocks can go to the table as they are made in a
   // second. False when they cannot.

@@ -20,6 +20,7 @@
 #include "engine/catalog.h"
 #include "engine/exec_import.h"
 #include "engine/table_files.h"
+#include "platform/byte_words.h"
 #include "platform/cancel.h"
 #include "platform/text.h"
 
@@ -63,6 +64,13 @@ class CsvReader {
     }
   }
   int64_t Row() const { return row_; }
+
+  // At the end of a reading from the start again: raises unless it met
+  // the very bytes the reading before it met.
+  void CheckSameAsBefore() const {
+    if (!file_.SameAsBefore())
+      throw Refusal("cannot read " + path_ + " again: it was changed while it was read");
+  }
 
   // Reads the text from its start again, before its first row.
   void Rewind() {
@@ -178,13 +186,26 @@ class CsvReader {
         return Bounded(doubled ? Undouble(inside) : inside);
       }
     }
-    size_t stop = pos_;
-    while (stop < end_ && text[stop] != ',' && text[stop] != '\r' && text[stop] != '\n')
-      ++stop;
+    const size_t stop = FieldEnd(pos_);
     if (End(stop) && short_) return Short(pos_, 1);
     const std::string_view field = text.substr(pos_, stop - pos_);
     pos_ = stop;
     return Bounded(field);
+  }
+
+  // Where the unquoted field from `at` ends: at the first comma, CR or
+  // LF, or at the end of the text read so far. Eight bytes at a time: the
+  // fields are short, where a byte at a time costs a branch per byte.
+  size_t FieldEnd(size_t at) const {
+    const char* const text = buffer_.get();
+    const char* const end = text + end_;
+    for (const char* p = text + at; p < end; p += 8) {
+      const uint64_t word = WordAt(p, end);
+      const uint64_t marks =
+          BytesEqual(word, ',') | BytesEqual(word, '\r') | BytesEqual(word, '\n');
+      if (marks) return size_t(p - text) + (__builtin_ctzll(marks) >> 3);
+    }
+    return end_;
   }
 
   // A field that the text read so far cuts short: refused already when it
@@ -272,7 +293,10 @@ class CsvRows : public ImportRows {
         where_(std::move(where)) {}
 
   const ImportRow* Next() override {
-    if (!reader_.Next(fields_)) return nullptr;
+    if (!reader_.Next(fields_)) {
+      if (ReadAgainAsBefore()) reader_.CheckSameAsBefore();
+      return nullptr;
+    }
     if ((reader_.Row() & 0xFFF) == 0) CheckCancel();
     if (fields_.size() != columns_)
       throw Refusal("row " + std::to_string(reader_.Row()) + " has " +
@@ -320,8 +344,12 @@ class CsvRows : public ImportRows {
   bool Rewind() override {
     reader_.Rewind();
     reader_.Next(fields_);
+    ++rewinds_;
     return true;
   }
+  // The first reading from the start is the first pass over every row;
+  // each later one is held to the one before.
+  bool ReadAgainAsBefore() const override { return rewinds_ >= 2; }
 
  private:
   CsvReader& reader_;
@@ -335,6 +363,7 @@ class CsvRows : public ImportRows {
   std::vector<size_t> ends_;  // per column: 0, or 1 + where its value ends in latin1_
   std::string problem_;
   std::vector<std::string> problems_;  // per column marked unusable: why
+  int rewinds_ = 0;
 };
 
 class Import {

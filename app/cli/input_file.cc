@@ -85,6 +85,8 @@ size_t InputFile::Read(char* into, size_t n) {
   for (;;) {
     CheckCancel();
     const ssize_t got = ::read(fd_, into, n);
+    if (got > 0) Digest(into, static_cast<size_t>(got));
+    if (got == 0 && n > 0) now_.ended = true;
     if (got >= 0) return static_cast<size_t>(got);
     if (errno != EINTR) throw SystemError(errno);
   }
@@ -96,6 +98,45 @@ void InputFile::Rewind() {
   if (static_cast<size_t>(info.st_size) != size_ || ModifiedNs(info) != modified_ns_)
     throw InputError("it was changed while it was read", false);
   if (::lseek(fd_, 0, SEEK_SET) != 0) throw SystemError(errno);
+  before_ = now_;
+  now_ = Reading();
+  rewound_ = true;
+}
+
+bool InputFile::SameAsBefore() const {
+  return rewound_ && now_.ended && before_.ended && now_ == before_;
+}
+
+// Each 8 bytes are mixed into the digest by a multiply; the reads may cut
+// the text anywhere, so the bytes are taken as one stream, a word at a
+// time, with those of an unfinished word kept until it is whole. Not a
+// defence against a file made to collide, which its size and time stamp,
+// checked at each Rewind, already bar; it tells a file that changed.
+void InputFile::Digest(const char* bytes, size_t n) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t digest = now_.digest;
+  size_t at = 0;
+  size_t held = now_.bytes & 7;
+  uint64_t partial = now_.partial;
+  while (held && at < n) {
+    partial |= uint64_t(uint8_t(bytes[at++])) << (8 * held);
+    held = (held + 1) & 7;
+    if (!held) {
+      digest = (digest ^ partial) * kMultiplier;
+      digest ^= digest >> 32;
+      partial = 0;
+    }
+  }
+  for (; n - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    digest = (digest ^ word) * kMultiplier;
+    digest ^= digest >> 32;
+  }
+  for (; at < n; ++at, ++held) partial |= uint64_t(uint8_t(bytes[at])) << (8 * held);
+  now_.bytes += n;
+  now_.digest = digest;
+  now_.partial = partial;
 }
 
 std::string ReadRegularFile(const std::string& path, size_t limit) {

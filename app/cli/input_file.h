@@ -27,7 +27,9 @@ class InputError : public std::runtime_error {
 std::string MiBText(size_t bytes);
 
 // A regular file read a piece at a time, from its start and again from
-// its start, for input too big to hold whole.
+// its start, for input too big to hold whole. Each reading from the start
+// keeps a digest of the bytes it met, so that a reading that got to the
+// end can tell whether it met the very bytes the one before it met.
 class InputFile {
  public:
   // Opens `path`. Raises InputError when it cannot be opened or is not a
@@ -45,11 +47,30 @@ class InputFile {
   // Reads from the start again. Raises InputError when it cannot, or when
   // the file has been written since it was opened.
   void Rewind();
+  // True once this reading has got to the end (a Read gave 0) after
+  // meeting the very bytes the reading before it met, which also got to
+  // the end; false before, and for the first reading.
+  bool SameAsBefore() const;
 
  private:
+  // Adds `n` bytes just read to this reading's digest.
+  void Digest(const char* bytes, size_t n);
+
   int fd_ = -1;
   size_t size_ = 0;
   int64_t modified_ns_ = 0;
+  // This reading: the bytes met, their digest (of whole words), the bytes
+  // of a word not yet whole, whether it got to the end.
+  struct Reading {
+    uint64_t bytes = 0;
+    uint64_t digest = 0;
+    uint64_t partial = 0;
+    bool ended = false;
+    bool operator==(const Reading&) const = default;
+  };
+  Reading now_;
+  Reading before_;  // the reading before this one, as it ended
+  bool rewound_ = false;
 };
 
 // The whole of regular file `path`. Raises InputError when it cannot be

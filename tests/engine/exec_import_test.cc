@@ -74,6 +74,35 @@ TEST(TableImport, AnExistingTableIsAppendedToAsInsertAppends) {
   EXPECT_EQ(folder.Read("People.xml.bak"), old);
 }
 
+// The ids go on from the header's lastid one by one, as INSERT gives
+// them, across a change in their number of digits and up from below zero;
+// a second pass that may rely on the first (rows read again unchanged)
+// writes the very same table.
+TEST(TableImport, IdsGoOnFromTheLastIdAcrossEveryDigit) {
+  for (const int last_id : {-4, -1, 8, 95, 998, 2147483630}) {
+    for (const bool same_again : {false, true}) {
+      SCOPED_TRACE(std::to_string(last_id) + (same_again ? ", rows read again" : ""));
+      testing::TempFolder folder;
+      folder.Write("people.xml", TableText(PeopleHeader(last_id), {}));
+      std::vector<std::vector<std::string>> rows;
+      std::vector<std::vector<std::string>> records;
+      for (int i = 1; i <= 12; ++i) {
+        rows.push_back({"n" + std::to_string(i), std::to_string(i)});
+        records.push_back(
+            {std::to_string(int64_t(last_id) + i), rows.back()[0], rows.back()[1]});
+      }
+      {
+        TableImport import(folder.Path(), "people");
+        import.MapColumns({"name", "age"});
+        Rows given(rows, same_again);
+        EXPECT_EQ(import.Add(given).records, 12);
+      }
+      EXPECT_EQ(folder.Read("people.xml"),
+                TableText(PeopleHeader(last_id + 12), records));
+    }
+  }
+}
+
 struct RefusedCase {
   const char* what;
   std::string table;  // the table file before the import
