@@ -218,7 +218,8 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, Pass pass) {
   // The fixed pieces of a block with their line ends.
   constexpr std::string_view record_start = kRecordLineEnded;
   constexpr std::string_view record_end = kRecordEndLineEnded;
-  const std::string field_end = std::string(kFieldClose) + "\r\n";
+  constexpr std::string_view field_end = "</field>\r\n";
+  static_assert(field_end.substr(0, kFieldClose.size()) == kFieldClose);
   const size_t fixed = record_start.size() + record_end.size() +
                        n * (kFieldOpen.size() + field_end.size());
   const bool autoinc = !names_.empty() && IsAutoinc(0);
@@ -244,14 +245,16 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, Pass pass) {
       } else if (column >= 0) {
         if (unusable && row->unusable[size_t(column)]) rows.RefuseValue(size_t(column));
         value = row->values[size_t(column)];
-        // Values are stored as they stand, so none may hold a byte the
-        // layout reads otherwise: looked for in every pass, since it would
-        // break the table's file.
-        const size_t bad = UnstorableAt(value);
-        if (bad < value.size())
-          throw ImportRefused(ImportRefused::kUnstorableValue, std::string(1, value[bad]),
-                              rows.Row(), size_t(column));
+        // A pass over rows checked before looks at none of this: should
+        // the rows not be those, their end raises, and the table file the
+        // pass was writing is thrown away.
         if (!checked) {
+          // Values are stored as they stand, so none may hold a byte the
+          // layout reads otherwise.
+          const size_t bad = UnstorableAt(value);
+          if (bad < value.size())
+            throw ImportRefused(ImportRefused::kUnstorableValue,
+                                std::string(1, value[bad]), rows.Row(), size_t(column));
           // A value its field's type cannot read is refused, as INSERT
           // refuses it.
           if (!Readable(kinds[f], value))

@@ -20,7 +20,8 @@ namespace {
 std::string ReadAll(InputFile& file, size_t piece) {
   std::string text;
   std::vector<char> buffer(piece);
-  while (const size_t got = file.Read(buffer.data(), piece)) text.append(buffer.data(), got);
+  while (const size_t got = file.Read(buffer.data(), piece))
+    text.append(buffer.data(), got);
   return text;
 }
 

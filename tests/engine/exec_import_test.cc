@@ -103,6 +103,42 @@ TEST(TableImport, IdsGoOnFromTheLastIdAcrossEveryDigit) {
   }
 }
 
+// Rows that meet other values when read again, and say so only at their
+// end, as a CSV file changed between the passes does.
+class ChangedWhenReadAgain : public Rows {
+ public:
+  ChangedWhenReadAgain()
+      : Rows({{"Bo", "1"}, {"Cy", "2"}}, true), again_({{"Bo", "1"}, {"C<y", "x"}}) {}
+  const ImportRow* Next() override {
+    if (!ReadAgainAsBefore()) return Rows::Next();
+    const ImportRow* row = again_.Next();
+    if (!row) throw std::runtime_error("the rows changed");
+    return row;
+  }
+
+ private:
+  Rows again_;
+};
+
+// A second pass that relies on the first writes what it meets; when the
+// end of the rows then says they were not the same, the table file it
+// wrote is thrown away and every file is as it was.
+TEST(TableImport, RowsChangedWhenReadAgainChangeNothing) {
+  const std::string people = TableText(PeopleHeader(0), {{"0", "Ann", "3"}});
+  testing::TempFolder folder;
+  folder.Write("people.xml", people);
+  folder.Write("people.xml.bak", "the change before");
+  {
+    TableImport import(folder.Path(), "people");
+    import.MapColumns({"name", "age"});
+    ChangedWhenReadAgain rows;
+    EXPECT_THROW(import.Add(rows), std::runtime_error);
+  }
+  EXPECT_EQ(folder.Read("people.xml"), people);
+  EXPECT_EQ(folder.Read("people.xml.bak"), "the change before");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"people.xml", "people.xml.bak"}));
+}
+
 struct RefusedCase {
   const char* what;
   std::string table;  // the table file before the import
