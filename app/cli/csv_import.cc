@@ -293,17 +293,18 @@ class CsvRows : public ImportRows {
         where_(std::move(where)) {}
 
   const ImportRow* Next() override {
-    if (!reader_.Next(fields_)) {
+    // The reader cuts the fields straight into the row's values.
+    std::vector<std::string_view>& fields = row_.values;
+    if (!reader_.Next(fields)) {
       if (ReadAgainAsBefore()) reader_.CheckSameAsBefore();
       return nullptr;
     }
     if ((reader_.Row() & 0xFFF) == 0) CheckCancel();
-    if (fields_.size() != columns_)
+    if (fields.size() != columns_)
       throw Refusal("row " + std::to_string(reader_.Row()) + " has " +
-                    std::to_string(fields_.size()) +
-                    (fields_.size() == 1 ? " field" : " fields") + ", the first row " +
+                    std::to_string(fields.size()) +
+                    (fields.size() == 1 ? " field" : " fields") + ", the first row " +
                     std::to_string(columns_));
-    row_.values.assign(fields_.begin(), fields_.end());
     row_.unusable.clear();
     if (!utf8_) return &row_;
     // Under a UTF-8 locale a value that is not ASCII is made Latin-1 in
@@ -313,9 +314,9 @@ class CsvRows : public ImportRows {
     ends_.assign(columns_, 0);
     bool converted = false;
     for (size_t c = 0; c < columns_; ++c) {
-      if (IsAscii(fields_[c])) continue;
+      if (IsAscii(fields[c])) continue;
       problem_.clear();
-      if (!AppendUtf8AsLatin1(latin1_, fields_[c], problem_)) {
+      if (!AppendUtf8AsLatin1(latin1_, fields[c], problem_)) {
         row_.unusable.resize(columns_, 0);
         row_.unusable[c] = 1;
         problems_.resize(columns_);
@@ -343,7 +344,7 @@ class CsvRows : public ImportRows {
   // the file, unchanged since it was opened, still holds.
   bool Rewind() override {
     reader_.Rewind();
-    reader_.Next(fields_);
+    reader_.Next(row_.values);
     ++rewinds_;
     return true;
   }
@@ -357,7 +358,6 @@ class CsvRows : public ImportRows {
   const size_t size_;
   const bool utf8_;
   const std::function<std::string(int64_t, size_t)> where_;
-  std::vector<std::string_view> fields_;
   ImportRow row_;
   std::string latin1_;        // the row's values made Latin-1
   std::vector<size_t> ends_;  // per column: 0, or 1 + where its value ends in latin1_
