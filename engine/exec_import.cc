@@ -109,7 +109,9 @@ TableImport::Result TableImport::Add(ImportRows& rows) {
   if (exists_) {
     // Checked whole before any file is touched; then, where the rows can
     // be read again, streamed into the new table rather than held.
-    if (CheckFirst(rows)) {
+    if (HeaderKnownFirst(rows)) {
+      AppendToTable(&rows, true);
+    } else if (CheckFirst(rows)) {
       AppendToTable(&rows);
     } else {
       MakeBlocks(rows, nullptr);
@@ -121,6 +123,32 @@ TableImport::Result TableImport::Add(ImportRows& rows) {
   }
   result.records = records_;
   return result;
+}
+
+bool TableImport::HeaderKnownFirst(ImportRows& rows) {
+  if (names_.empty() || !IsAutoinc(0)) {
+    // The header is written back as it stands (its lastid read as INSERT
+    // reads it), whatever the rows hold.
+    new_last_id_ = last_id_;
+    counted_ = -1;
+    return true;
+  }
+  if (!ids_given_) return false;  // the largest id a row gives
+  const std::optional<int64_t> rows_counted = rows.CountRows();
+  // Running out of ids is refused by the pass that checks first.
+  if (!rows_counted || int64_t(last_id_) + *rows_counted > INT32_MAX) return false;
+  counted_ = *rows_counted;
+  new_last_id_ = static_cast<int32_t>(last_id_ + counted_);
+  return true;
+}
+
+void TableImport::WriteRowsOnce(ImportRows& rows, TextWriter& sink) {
+  const int32_t last_id = new_last_id_;
+  records_ = 0;
+  MakeBlocks(rows, &sink, Pass::kMake);
+  // The header was written from the count: the pass must have met as many.
+  if ((counted_ >= 0 && records_ != counted_) || new_last_id_ != last_id)
+    throw InOutError("the rows to import changed while they were imported");
 }
 
 bool TableImport::CheckFirst(ImportRows& rows) {
@@ -339,7 +367,7 @@ std::string TableImport::HeaderLine(int32_t next_id) const {
 
 // The rewrite pass INSERT goes through: the header gets the new lastid,
 // the blocks go in before the closing line (see AppendPoint).
-void TableImport::AppendToTable(ImportRows* rows) {
+void TableImport::AppendToTable(ImportRows* rows, bool once) {
   TStrGrid grid;
   grid.DataBasePath = folder_;
   grid.TableFile = file_;
@@ -356,11 +384,26 @@ void TableImport::AppendToTable(ImportRows* rows) {
     grid.NextId = new_last_id_;
     return grid.BuildHeaderLine();
   };
-  const auto blocks = [this, rows](TextWriter& out) {
-    if (rows)
-      StreamBlocks(*rows, out);
-    else
+  // A refusal the one pass meets (a value, a row, the rows' own) gives
+  // the pass up and is raised as it was, after the pass has removed what
+  // it made; the pass's own failures (a write, a stop) it logs and
+  // reports as any pass's.
+  std::exception_ptr refused;
+  const auto blocks = [this, rows, once, &refused](TextWriter& out) {
+    if (!rows) {
       WriteBlocks(out);
+    } else if (!once) {
+      StreamBlocks(*rows, out);
+    } else {
+      try {
+        WriteRowsOnce(*rows, out);
+      } catch (const InOutError&) {
+        throw;
+      } catch (...) {
+        refused = std::current_exception();
+        throw TStrGrid::PassAbandoned();
+      }
+    }
   };
   append.blocks = [&](TextWriter& out) {
     blocks(out);
@@ -369,29 +412,34 @@ void TableImport::AppendToTable(ImportRows* rows) {
   // The blocks go before the first closing line only.
   AppendPoint point(false);
   bool no_closing_line = false;
-  const bool written = grid.RewritePass(
-      [&](std::string_view line, TextReader& source, TextWriter& target) {
-        return point.Handle(
-            line, source, target,
-            [this](std::string_view header, TextReader& from, TextWriter& out) {
-              TStrGrid grid;
-              if (grid.ParseHeaderLine(std::string(header)) || ids_given_) {
-                grid.NextId = new_last_id_;
-                out.WriteLine(grid.BuildHeaderLine());
-              } else {
-                from.KeepLine();  // as it was read
-              }
-            },
-            [&](TextWriter& out) { blocks(out); });
-      },
-      // Without a closing line the records would be written nowhere: the
-      // pass fails, leaving the table and its backup as they were.
-      [&] {
-        if (point.Reached()) return;
-        no_closing_line = true;
-        throw InOutError("The table has no closing line");
-      },
-      &append);
+  bool written = false;
+  try {
+    written = grid.RewritePass(
+        [&](std::string_view line, TextReader& source, TextWriter& target) {
+          return point.Handle(
+              line, source, target,
+              [this](std::string_view header, TextReader& from, TextWriter& out) {
+                TStrGrid grid;
+                if (grid.ParseHeaderLine(std::string(header)) || ids_given_) {
+                  grid.NextId = new_last_id_;
+                  out.WriteLine(grid.BuildHeaderLine());
+                } else {
+                  from.KeepLine();  // as it was read
+                }
+              },
+              [&](TextWriter& out) { blocks(out); });
+        },
+        // Without a closing line the records would be written nowhere: the
+        // pass fails, leaving the table and its backup as they were.
+        [&] {
+          if (point.Reached()) return;
+          no_closing_line = true;
+          throw InOutError("The table has no closing line");
+        },
+        &append);
+  } catch (const TStrGrid::PassAbandoned&) {
+    std::rethrow_exception(refused);
+  }
   if (!written) {
     CheckCancel();
     if (no_closing_line) throw ImportRefused(ImportRefused::kNoClosingLine, file_);

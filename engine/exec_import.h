@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -90,6 +91,12 @@ class ImportRows {
   // A pass over such rows need not check again what the one before
   // checked of their values.
   virtual bool ReadAgainAsBefore() const { return false; }
+  // How many rows there are, counted without reading them one by one,
+  // when they can tell it cheaply; they then stand at the first row
+  // again, and the reading that follows is held to the one that counted
+  // (ReadAgainAsBefore). None when they cannot. What it throws ends the
+  // import with nothing changed.
+  virtual std::optional<int64_t> CountRows() { return std::nullopt; }
 };
 
 class TableImport {
@@ -146,14 +153,24 @@ class TableImport {
   // twice, so that the blocks can go to the table as they are made in a
   // second. False when they cannot.
   bool CheckFirst(ImportRows& rows);
+  // Whether the header the import leaves is known before the rows are
+  // read: when no record can change it (the first field is no
+  // auto-increment one), or when the ids are given and the rows can be
+  // counted. It is then set, and the rows are read once, checked as their
+  // blocks are written (WriteRowsOnce).
+  bool HeaderKnownFirst(ImportRows& rows);
+  // The one pass: the rows read, checked and their blocks handed to
+  // `sink`; raises when they are not as many as counted.
+  void WriteRowsOnce(ImportRows& rows, TextWriter& sink);
   // The second pass: the rows read again, their blocks handed to `sink`;
   // raises when they are not the rows the first pass checked.
   void StreamBlocks(ImportRows& rows, TextWriter& sink);
   void WriteBlocks(TextWriter& target) const;
   std::string HeaderLine(int32_t next_id) const;
-  // With `rows`, the blocks are streamed from a second pass over them;
-  // without, they are the blocks made in memory.
-  void AppendToTable(ImportRows* rows);
+  // With `rows`, the blocks are streamed from a second pass over them, or
+  // `once` from the one pass over them; without, they are the blocks
+  // made in memory.
+  void AppendToTable(ImportRows* rows, bool once = false);
   bool CreateTable(ImportRows& rows);
 
   std::unique_ptr<FolderLock> lock_;
@@ -172,6 +189,7 @@ class TableImport {
   std::string blocks_;
   int64_t records_ = 0;
   int32_t new_last_id_ = -1;
+  int64_t counted_ = -1;  // the rows counted before the one pass, -1 when not
 };
 
 }  // namespace qv

@@ -190,6 +190,8 @@ bool TStrGrid::RewritePass(const LineHandler& handle, const std::function<void()
     BackupFile = BackupFileName(TableFile);
     if (!table_scratch.MoveTo(table))
       throw InOutError("Cannot replace " + table + ": " + SystemReason());
+  } catch (const PassAbandoned&) {
+    throw;  // the scratch files are gone with their holders
   } catch (const std::exception& e) {
     CurrentLog().LogError(msg::kFindingTable, e.what());
     return false;

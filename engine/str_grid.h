@@ -146,6 +146,13 @@ class TStrGrid : public StringList {
   // gives `append`: for a table provably in the written layout the pass
   // then takes the short way (engine/append_clone.h), with the same bytes,
   // backup, checks and failures, and `handle` and `finish` are not used.
+  // Raised by a step of a pass (a handler, `finish`, an append step) to
+  // give the pass up without a word: what the pass made is removed,
+  // nothing is logged, and this goes on to the caller, who knows why.
+  class PassAbandoned : public std::exception {
+   public:
+    const char* what() const noexcept override { return "the pass was given up"; }
+  };
   struct AppendSteps {
     // The header line to write back for the one read (without line ends).
     std::function<std::string(std::string_view header)> header;

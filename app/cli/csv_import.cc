@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/cli/csv_row_count.h"
 #include "app/cli/input_file.h"
 #include "engine/catalog.h"
 #include "engine/exec_import.h"
@@ -70,6 +71,31 @@ class CsvReader {
   void CheckSameAsBefore() const {
     if (!file_.SameAsBefore())
       throw Refusal("cannot read " + path_ + " again: it was changed while it was read");
+  }
+
+  // Whether this reading from the start again is held to the one before.
+  bool HeldToBefore() const { return file_.HeldToBefore(); }
+
+  // Counts the rows of the text, its first (of field names) among them,
+  // from its start without cutting them, and then stands at its start
+  // again; none when the text holds a double quote, where counting stops.
+  std::optional<int64_t> CountRows() {
+    Rewind();
+    if (capacity_ < kPiece) Grow(kPiece);
+    CsvRowCount count;
+    for (;;) {
+      size_t got = 0;
+      try {
+        got = file_.Read(buffer_.get(), capacity_);
+      } catch (const InputError& e) {
+        throw Refusal("cannot read " + path_ + ": " + e.what());
+      }
+      if (!got) break;
+      count.Add(buffer_.get(), got);
+      if (!count.Rows()) break;
+    }
+    Rewind();
+    return count.Rows();
   }
 
   // Reads the text from its start again, before its first row.
@@ -345,12 +371,17 @@ class CsvRows : public ImportRows {
   bool Rewind() override {
     reader_.Rewind();
     reader_.Next(row_.values);
-    ++rewinds_;
     return true;
   }
-  // The first reading from the start is the first pass over every row;
-  // each later one is held to the one before.
-  bool ReadAgainAsBefore() const override { return rewinds_ >= 2; }
+  // A reading after one that got to the end of the text (a pass over
+  // every row, or the count) is held to it.
+  bool ReadAgainAsBefore() const override { return reader_.HeldToBefore(); }
+  std::optional<int64_t> CountRows() override {
+    const std::optional<int64_t> rows = reader_.CountRows();
+    reader_.Next(row_.values);  // the field names
+    if (!rows) return std::nullopt;
+    return *rows > 0 ? *rows - 1 : 0;
+  }
 
  private:
   CsvReader& reader_;
@@ -363,7 +394,6 @@ class CsvRows : public ImportRows {
   std::vector<size_t> ends_;  // per column: 0, or 1 + where its value ends in latin1_
   std::string problem_;
   std::vector<std::string> problems_;  // per column marked unusable: why
-  int rewinds_ = 0;
 };
 
 class Import {

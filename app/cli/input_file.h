@@ -51,6 +51,9 @@ class InputFile {
   // meeting the very bytes the reading before it met, which also got to
   // the end; false before, and for the first reading.
   bool SameAsBefore() const;
+  // Whether this is a reading from the start again after one that got to
+  // the end: one SameAsBefore can hold to.
+  bool HeldToBefore() const { return rewound_ && before_.ended; }
 
  private:
   // Adds `n` bytes just read to this reading's digest.

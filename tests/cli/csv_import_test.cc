@@ -99,6 +99,34 @@ TEST(CsvImport, AnExistingTableIsAppendedToByFieldName) {
             "Result\n41\n");
 }
 
+// Into a table whose ids the import gives, rows ended every way a CSV
+// ends them are counted first and added in one pass; a CSV with quotes,
+// which may hide line ends, is checked in a pass of its own first. Both
+// leave the same table.
+TEST(CsvImport, RowsEndedEveryWayGetTheNextIds) {
+  const std::string people_after = TableText(
+      R"(<table fields="id,name,age" types="autoinc,string,integer" lastid="5">)",
+      {{"0", "Ann", "42"},
+       {"1", "bob", "17"},
+       {"2", "Cy", "30"},
+       {"3", "Di", "7"},
+       {"4", "Ed", ""},
+       {"5", "Fay", "9"}});
+  for (const std::string csv :
+       {"name,age\nDi,7\nEd,\nFay,9\n", "name,age\r\nDi,7\r\nEd,\r\nFay,9",
+        "name,age\rDi,7\rEd,\rFay,9\r", "\xEF\xBB\xBFname,age\nDi,7\r\nEd,\rFay,9",
+        "name,age\n\"Di\",7\nEd,\"\"\nFay,9\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(csv));
+    TempFolder db;
+    db.Write("people.xml", PeopleTable());
+    const ProgramRun run = Import(db, csv, "people");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "3 records imported into people\n");
+    EXPECT_EQ(db.Read("people.xml"), people_after);
+    EXPECT_EQ(db.Read("people.xml.bak"), PeopleTable());
+  }
+}
+
 TEST(CsvImport, AnythingATableCannotHoldRefusesTheWholeImport) {
   const struct {
     const char* csv;
