@@ -223,7 +223,8 @@ class CountingId {
 };
 
 char* Put(char* to, std::string_view bytes) {
-  std::memcpy(to, bytes.data(), bytes.size());
+  // An empty value may have no bytes at all to point at.
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
   return to + bytes.size();
 }
 

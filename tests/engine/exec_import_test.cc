@@ -80,21 +80,21 @@ TEST(TableImport, AnExistingTableIsAppendedToAsInsertAppends) {
 // writes the very same table.
 TEST(TableImport, IdsGoOnFromTheLastIdAcrossEveryDigit) {
   for (const int last_id : {-4, -1, 8, 95, 998, 2147483630}) {
-    for (const bool same_again : {false, true}) {
-      SCOPED_TRACE(std::to_string(last_id) + (same_again ? ", rows read again" : ""));
+    for (const auto reading : {Rows::kTwice, Rows::kTwiceSame, Rows::kCounted}) {
+      SCOPED_TRACE(std::to_string(last_id) + ", reading " + std::to_string(reading));
       testing::TempFolder folder;
       folder.Write("people.xml", TableText(PeopleHeader(last_id), {}));
       std::vector<std::vector<std::string>> rows;
       std::vector<std::vector<std::string>> records;
+      // The age no column fills is left empty.
       for (int i = 1; i <= 12; ++i) {
-        rows.push_back({"n" + std::to_string(i), std::to_string(i)});
-        records.push_back(
-            {std::to_string(int64_t(last_id) + i), rows.back()[0], rows.back()[1]});
+        rows.push_back({"n" + std::to_string(i)});
+        records.push_back({std::to_string(int64_t(last_id) + i), rows.back()[0], ""});
       }
       {
         TableImport import(folder.Path(), "people");
-        import.MapColumns({"name", "age"});
-        Rows given(rows, same_again);
+        import.MapColumns({"name"});
+        Rows given(rows, reading);
         EXPECT_EQ(import.Add(given).records, 12);
       }
       EXPECT_EQ(folder.Read("people.xml"),
@@ -108,7 +108,8 @@ TEST(TableImport, IdsGoOnFromTheLastIdAcrossEveryDigit) {
 class ChangedWhenReadAgain : public Rows {
  public:
   ChangedWhenReadAgain()
-      : Rows({{"Bo", "1"}, {"Cy", "2"}}, true), again_({{"Bo", "1"}, {"C<y", "x"}}) {}
+      : Rows({{"Bo", "1"}, {"Cy", "2"}}, kTwiceSame),
+        again_({{"Bo", "1"}, {"C<y", "x"}}) {}
   const ImportRow* Next() override {
     if (!ReadAgainAsBefore()) return Rows::Next();
     const ImportRow* row = again_.Next();
