@@ -191,15 +191,19 @@ TEST_F(PowerCut, ATableWrittenBehindLeavesTheOldOrTheNewTable) {
 }
 
 TEST_F(PowerCut, AnImportLeavesTheOldOrTheNewTable) {
-  Check(
-      [&] {
-        TableImport import(db_.Path(), "people");
-        ASSERT_TRUE(import.Exists());
-        import.MapColumns({"name", "age"});
-        Rows rows({{"Gus", "5"}, {"Hal", "6"}});
-        EXPECT_EQ(import.Add(rows).records, 2);
-      },
-      "people.xml", "import into people");
+  // Read twice (checked, then written), and read once after a count.
+  for (const auto reading : {Rows::kTwice, Rows::kCounted}) {
+    Check(
+        [&] {
+          TableImport import(db_.Path(), "people");
+          ASSERT_TRUE(import.Exists());
+          import.MapColumns({"name", "age"});
+          Rows rows({{"Gus", "5"}, {"Hal", "6"}}, reading);
+          EXPECT_EQ(import.Add(rows).records, 2);
+        },
+        "people.xml",
+        reading == Rows::kTwice ? "import into people" : "import read once");
+  }
   // A new table is moved into place before its empty backup, with a move
   // that refuses a table another program made meanwhile, so a cut between
   // the two renames leaves the whole new table without a backup. No record

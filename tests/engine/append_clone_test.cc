@@ -82,7 +82,9 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-enum class Change { kInsert, kInsertRun, kImport };
+// An import reads its rows twice (checked, then written), or once after
+// counting them.
+enum class Change { kInsert, kInsertRun, kImport, kImportOnce };
 
 class AppendCloneTest : public EngineTest {
  protected:
@@ -98,13 +100,15 @@ class AppendCloneTest : public EngineTest {
         list += (f ? ", '" : "'") + std::to_string(k) + "v" + std::to_string(f) + "'";
       return "INSERT INTO t VALUES (" + list + ")";
     };
-    if (change == Change::kImport) {
+    if (change == Change::kImport || change == Change::kImportOnce) {
       try {
         TableImport import(folder.Path(), "t");
         std::vector<std::string> columns(table.names.begin() + 1, table.names.end());
         import.MapColumns(columns);
-        ImportRowList rows(std::vector<std::vector<std::string>>(
-            3, std::vector<std::string>(columns.size(), "imported")));
+        ImportRowList rows(
+            std::vector<std::vector<std::string>>(
+                3, std::vector<std::string>(columns.size(), "imported")),
+            change == Change::kImport ? ImportRowList::kTwice : ImportRowList::kCounted);
         out.messages = std::to_string(import.Add(rows).records);
       } catch (const std::exception& e) {
         out.messages = e.what();
@@ -156,13 +160,14 @@ TEST_F(AppendCloneTest, RandomTablesGetTheBytesOfTheFullPass) {
     const int records = round % 5 == 0 ? 0 : int(random() % 40);
     const bool autoinc = round % 3 != 0;
     const RandomTable table = MakeTable(random, fields, records, autoinc, last_id);
-    for (Change change : {Change::kInsert, Change::kInsertRun, Change::kImport}) {
+    for (Change change :
+         {Change::kInsert, Change::kInsertRun, Change::kImport, Change::kImportOnce}) {
       const std::string what = "round " + std::to_string(round) + " change " +
                                std::to_string(int(change)) + " lastid " + last_id;
       // Every such table is in the written layout; only a lastid with no id
       // after it fails (or refuses the import) before anything is made.
-      const bool fails =
-          last_id == "2147483647" && (change != Change::kImport || autoinc);
+      const bool import = change == Change::kImport || change == Change::kImportOnce;
+      const bool fails = last_id == "2147483647" && (!import || autoinc);
       EXPECT_EQ(Compare(table, change, what), !fails) << what;
     }
   }
@@ -208,7 +213,8 @@ TEST_F(AppendCloneTest, OtherLayoutsTakeTheFullPass) {
     table.text = c.text;
     // In a run, the statements after the first find the table the first
     // one's full pass wrote, in the written layout again.
-    for (Change change : {Change::kInsert, Change::kInsertRun, Change::kImport}) {
+    for (Change change :
+         {Change::kInsert, Change::kInsertRun, Change::kImport, Change::kImportOnce}) {
       const bool cloned = Compare(table, change, c.what);
       if (change != Change::kInsertRun) {
         EXPECT_FALSE(cloned) << c.what << " change " << int(change);
