@@ -12,24 +12,10 @@
 #include "app/cli/shell.h"
 #include "app/cli/table_dump.h"
 #include "engine/engine_fixture.h"
+#include "support/typed_lines.h"
 
 namespace qv::app {
 namespace {
-
-class Lines : public LineSource {
- public:
-  explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::optional<std::string> ReadLine(const std::string&, bool& interrupted) override {
-    interrupted = false;
-    if (next_ >= lines_.size()) return std::nullopt;
-    return lines_[next_++];
-  }
-  void AddHistory(const std::string&) override {}
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
 
 class ShellCommandsTest : public ::testing::Test {
  protected:
@@ -45,7 +31,7 @@ class ShellCommandsTest : public ::testing::Test {
     {
       Session session(options, TerminalText{false}, out, err);
       session.Start();
-      Lines typed(std::move(lines));
+      TypedLines typed(std::move(lines));
       EXPECT_EQ(RunShell(session, typed), kExitOk);
     }
     err_ = err.str();
