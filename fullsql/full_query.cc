@@ -153,7 +153,7 @@ size_t EndOfWord(std::string_view text, size_t at) {
 class Run {
  public:
   Run(const std::string& folder, const std::string& script, ResultSink& sink)
-      : folder_(folder), script_(script), utf8_(ToUtf8(script)), sink_(sink) {}
+      : folder_(folder), script_(script), utf8_(Latin1ToUtf8(script)), sink_(sink) {}
 
   Outcome Go() {
     if (!Open()) return std::move(outcome_);

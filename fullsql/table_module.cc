@@ -54,7 +54,7 @@ FolderTable& TableOf(sqlite3_vtab_cursor* cursor) {
 
 void SetError(sqlite3_vtab* table, const std::string& message) {
   sqlite3_free(table->zErrMsg);
-  table->zErrMsg = sqlite3_mprintf("%s", ToUtf8(message).c_str());
+  table->zErrMsg = sqlite3_mprintf("%s", Latin1ToUtf8(message).c_str());
 }
 
 // The declaration's column names must differ (letter case ignored): a
@@ -77,7 +77,7 @@ std::string DeclareColumns(const std::vector<std::string>& names,
     kinds.push_back(kind);
     if (i) sql += ", ";
     sql += '"';
-    for (const char c : ToUtf8(name)) {
+    for (const char c : Latin1ToUtf8(name)) {
       sql += c;
       if (c == '"') sql += '"';
     }
@@ -107,7 +107,7 @@ int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     declaration =
         DeclareColumns(scan.FieldNameTexts(), scan.FieldTypeTexts(), table->kinds);
   } catch (const std::exception& e) {
-    *error = sqlite3_mprintf("%s", ToUtf8(e.what()).c_str());
+    *error = sqlite3_mprintf("%s", Latin1ToUtf8(e.what()).c_str());
     return SQLITE_ERROR;
   }
   const int rc = sqlite3_declare_vtab(db, declaration.c_str());
@@ -277,7 +277,7 @@ int Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
                         SQLITE_TRANSIENT);
   } else {
     scan.text.clear();
-    AppendAsUtf8(scan.text, value);
+    AppendLatin1AsUtf8(scan.text, value);
     sqlite3_result_text(context, scan.text.data(), static_cast<int>(scan.text.size()),
                         SQLITE_TRANSIENT);
   }
@@ -318,7 +318,7 @@ const sqlite3_module kModule = {
 
 std::string QuotedName(std::string_view name) {
   std::string quoted = "\"";
-  for (const char c : ToUtf8(name)) {
+  for (const char c : Latin1ToUtf8(name)) {
     quoted += c;
     if (c == '"') quoted += '"';
   }

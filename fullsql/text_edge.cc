@@ -2,25 +2,6 @@
 
 namespace qv::fullsql {
 
-void AppendAsUtf8(std::string& out, std::string_view latin1) {
-  for (const char c : latin1) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-}
-
-std::string ToUtf8(std::string_view latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  AppendAsUtf8(out, latin1);
-  return out;
-}
-
 namespace {
 
 // The length of the valid UTF-8 character at `i` and its code, or 0 when

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/latin1_utf8.h"
+
 namespace qv::fullsql {
 
-// Appends `latin1` as UTF-8 (every byte from 0x80 up becomes two bytes).
-void AppendAsUtf8(std::string& out, std::string_view latin1);
-std::string ToUtf8(std::string_view latin1);
+// On the way in, text is made UTF-8 by Latin1ToUtf8 (platform/latin1_utf8.h).
 
 // `utf8` as Latin-1. A character beyond Latin-1 (a function may make one,
 // such as char(8364)) becomes "?"; a byte that starts no valid UTF-8
@@ -22,7 +22,7 @@ std::string ToUtf8(std::string_view latin1);
 std::string ToLatin1(std::string_view utf8);
 
 // The byte of the Latin-1 text that `utf8_offset` of its UTF-8 form
-// falls in (ToUtf8(latin1) is that form).
+// falls in (Latin1ToUtf8(latin1) is that form).
 size_t Latin1Offset(std::string_view latin1, size_t utf8_offset);
 
 }  // namespace qv::fullsql

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/cli/run_options.h"
+#include "platform/latin1_utf8.h"
 
 namespace qv::app {
 
@@ -43,11 +44,6 @@ inline bool IsAscii(std::string_view text) {
   for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
   return (any & 0x8080808080808080ull) == 0;
 }
-
-// Every byte of `latin1` as the UTF-8 of the Latin-1 letter of its code,
-// appended to `out`.
-void AppendLatin1AsUtf8(std::string& out, std::string_view latin1);
-std::string Latin1ToUtf8(std::string_view latin1);
 
 // How one run crosses the edge: `utf8` converts both ways.
 struct TerminalText {

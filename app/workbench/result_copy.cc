@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/common/csv_writer.h"
+#include "platform/latin1_utf8.h"
 #include "platform/qt/data_source.h"
 
 namespace qv::app {
@@ -75,20 +76,7 @@ namespace {
 // A file for other programs is UTF-8, as the runner prints CSV for a UTF-8
 // terminal: every byte above 127 becomes the UTF-8 of its Latin-1 letter.
 std::vector<std::string> AsUtf8(std::vector<std::string> cells) {
-  for (std::string& cell : cells) {
-    std::string utf8;
-    utf8.reserve(cell.size());
-    for (char c : cell) {
-      const auto code = static_cast<unsigned char>(c);
-      if (code < 0x80) {
-        utf8 += c;
-      } else {
-        utf8 += static_cast<char>(0xC0 | (code >> 6));
-        utf8 += static_cast<char>(0x80 | (code & 0x3F));
-      }
-    }
-    cell = std::move(utf8);
-  }
+  for (std::string& cell : cells) cell = Latin1ToUtf8(cell);
   return cells;
 }
 

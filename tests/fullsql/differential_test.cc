@@ -163,7 +163,7 @@ void LoadNative(sqlite3* db, const Table& table) {
       if (v.type == CellType::kInteger) sqlite3_bind_int64(stmt, at, v.integer);
       if (v.type == CellType::kReal) sqlite3_bind_double(stmt, at, v.real);
       if (v.type == CellType::kText) {
-        const std::string utf8 = fullsql::ToUtf8(v.text);
+        const std::string utf8 = Latin1ToUtf8(v.text);
         sqlite3_bind_text(stmt, at, utf8.c_str(), -1, SQLITE_TRANSIENT);
       }
     }
@@ -178,7 +178,7 @@ void LoadNative(sqlite3* db, const Table& table) {
 testing::ResultRows RunNative(sqlite3* db, const std::string& sql) {
   testing::ResultRows rows;
   sqlite3_stmt* stmt = nullptr;
-  const std::string utf8 = fullsql::ToUtf8(sql);
+  const std::string utf8 = Latin1ToUtf8(sql);
   if (sqlite3_prepare_v2(db, utf8.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     ADD_FAILURE() << sqlite3_errmsg(db);
     return rows;
