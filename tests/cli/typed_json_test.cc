@@ -40,14 +40,17 @@ class TypedJsonTest : public ::testing::Test {
   testing::TempFolder db_;
 };
 
+// Every record of t, each value typed by its field.
+const char* const kEveryRecord =
+    "[\n"
+    "  {\"id\": 0, \"name\": \"7\", \"age\": 42, \"score\": 1.5},\n"
+    "  {\"id\": 1, \"name\": \"x\", \"age\": \"0x1F\", \"score\": \"1.\"},\n"
+    "  {\"id\": 2, \"name\": \"\", \"age\": \"\", \"score\": \".5\"},\n"
+    "  {\"id\": 3, \"name\": \"9\", \"age\": \"\\\"-3\\\"\", \"score\": -2e3}\n"
+    "]\n";
+
 TEST_F(TypedJsonTest, NumbersOfNumberFieldsAreNumbers) {
-  EXPECT_EQ(Run("SELECT * FROM t"),
-            "[\n"
-            "  {\"id\": 0, \"name\": \"7\", \"age\": 42, \"score\": 1.5},\n"
-            "  {\"id\": 1, \"name\": \"x\", \"age\": \"0x1F\", \"score\": \"1.\"},\n"
-            "  {\"id\": 2, \"name\": \"\", \"age\": \"\", \"score\": \".5\"},\n"
-            "  {\"id\": 3, \"name\": \"9\", \"age\": \"\\\"-3\\\"\", \"score\": -2e3}\n"
-            "]\n");
+  EXPECT_EQ(Run("SELECT * FROM t"), kEveryRecord);
 }
 
 // The kinds follow the columns through a column list, ORDER BY and AS.
@@ -68,13 +71,7 @@ TEST_F(TypedJsonTest, AnExportIsTypedTheSameWay) {
   std::ostringstream out, err;
   Session session(options, TerminalText{false}, out, err);
   ASSERT_EQ(ExportTable(session, "t", out), kExitOk);
-  EXPECT_EQ(out.str(),
-            "[\n"
-            "  {\"id\": 0, \"name\": \"7\", \"age\": 42, \"score\": 1.5},\n"
-            "  {\"id\": 1, \"name\": \"x\", \"age\": \"0x1F\", \"score\": \"1.\"},\n"
-            "  {\"id\": 2, \"name\": \"\", \"age\": \"\", \"score\": \".5\"},\n"
-            "  {\"id\": 3, \"name\": \"9\", \"age\": \"\\\"-3\\\"\", \"score\": -2e3}\n"
-            "]\n");
+  EXPECT_EQ(out.str(), kEveryRecord);
 }
 
 }  // namespace
