@@ -107,8 +107,9 @@ bool TableImport::Streams() const {
 TableImport::Result TableImport::Add(ImportRows& rows) {
   Result result;
   if (exists_) {
-    // Checked whole before any file is touched; then, where the rows can
-    // be read again, streamed into the new table rather than held.
+    // Read once, checked as the blocks are written, where the header is
+    // known first; else checked whole in a first pass and, where the rows
+    // can be read again, streamed into the new table rather than held.
     if (HeaderKnownFirst(rows)) {
       AppendToTable(&rows, true);
     } else if (CheckFirst(rows)) {
@@ -142,30 +143,23 @@ bool TableImport::HeaderKnownFirst(ImportRows& rows) {
   return true;
 }
 
-void TableImport::WriteRowsOnce(ImportRows& rows, TextWriter& sink) {
-  const int32_t last_id = new_last_id_;
-  records_ = 0;
-  MakeBlocks(rows, &sink, Pass::kMake);
-  // The header was written from the count: the pass must have met as many.
-  if ((counted_ >= 0 && records_ != counted_) || new_last_id_ != last_id)
-    throw InOutError("the rows to import changed while they were imported");
-}
-
 bool TableImport::CheckFirst(ImportRows& rows) {
   if (!rows.Rewind()) return false;
   MakeBlocks(rows, nullptr, Pass::kCheckOnly);
   return true;
 }
 
-void TableImport::StreamBlocks(ImportRows& rows, TextWriter& sink) {
-  const int64_t records = records_;
+void TableImport::WriteRows(ImportRows& rows, TextWriter& sink, bool again) {
+  // The header was written from the first pass or the count: the rows met
+  // now must be as many, with the same last id.
+  const int64_t expected = again ? records_ : counted_;
   const int32_t last_id = new_last_id_;
-  if (!rows.Rewind()) throw InOutError("the rows to import cannot be read again");
+  if (again && !rows.Rewind())
+    throw InOutError("the rows to import cannot be read again");
   records_ = 0;
-  MakeBlocks(rows, &sink, rows.ReadAgainAsBefore() ? Pass::kMakeChecked : Pass::kMake);
-  // The header was written from the first pass: the second must have met
-  // the very same rows.
-  if (records_ != records || new_last_id_ != last_id)
+  MakeBlocks(rows, &sink,
+             again && rows.ReadAgainAsBefore() ? Pass::kMakeChecked : Pass::kMake);
+  if ((expected >= 0 && records_ != expected) || new_last_id_ != last_id)
     throw InOutError("the rows to import changed while they were imported");
 }
 
@@ -394,10 +388,10 @@ void TableImport::AppendToTable(ImportRows* rows, bool once) {
     if (!rows) {
       WriteBlocks(out);
     } else if (!once) {
-      StreamBlocks(*rows, out);
+      WriteRows(*rows, out, true);
     } else {
       try {
-        WriteRowsOnce(*rows, out);
+        WriteRows(*rows, out, false);
       } catch (const InOutError&) {
         throw;
       } catch (...) {
@@ -460,7 +454,7 @@ bool TableImport::CreateTable(ImportRows& rows) {
     } else if (CheckFirst(rows)) {
       // The header needs the last id, which the first pass has found.
       file.WriteLine(HeaderLine(new_last_id_));
-      StreamBlocks(rows, file);
+      WriteRows(rows, file, true);
     } else {
       MakeBlocks(rows, nullptr);
       file.WriteLine(HeaderLine(new_last_id_));

@@ -157,14 +157,13 @@ class TableImport {
   // read: when no record can change it (the first field is no
   // auto-increment one), or when the ids are given and the rows can be
   // counted. It is then set, and the rows are read once, checked as their
-  // blocks are written (WriteRowsOnce).
+  // blocks are written (WriteRows, not `again`).
   bool HeaderKnownFirst(ImportRows& rows);
-  // The one pass: the rows read, checked and their blocks handed to
-  // `sink`; raises when they are not as many as counted.
-  void WriteRowsOnce(ImportRows& rows, TextWriter& sink);
-  // The second pass: the rows read again, their blocks handed to `sink`;
-  // raises when they are not the rows the first pass checked.
-  void StreamBlocks(ImportRows& rows, TextWriter& sink);
+  // The rows' blocks handed to `sink`: read again from the first after
+  // the pass that checked them (`again`), or read on from where the count
+  // left them and checked as they are made. Raises when they are not the
+  // rows the header was written for.
+  void WriteRows(ImportRows& rows, TextWriter& sink, bool again);
   void WriteBlocks(TextWriter& target) const;
   std::string HeaderLine(int32_t next_id) const;
   // With `rows`, the blocks are streamed from a second pass over them, or
