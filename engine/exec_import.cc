@@ -17,7 +17,6 @@
 #include "engine/table_layout.h"
 #include "engine/value_types.h"
 #include "engine/whole_number.h"
-#include "platform/byte_words.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -169,16 +168,9 @@ namespace {
 // (a "<" would end the value when it is read back, a line break would
 // split the field's line), or its size when it holds none.
 size_t UnstorableAt(std::string_view value) {
-  const char* const begin = value.data();
-  const char* const end = begin + value.size();
-  // Eight bytes at a time; the zeros WordAt puts past the end match none.
-  for (const char* p = begin; p < end; p += 8) {
-    const uint64_t word = WordAt(p, end);
-    const uint64_t marks =
-        BytesEqual(word, '<') | BytesEqual(word, '\r') | BytesEqual(word, '\n');
-    if (marks) return size_t(p - begin) + (__builtin_ctzll(marks) >> 3);
-  }
-  return value.size();
+  const char* const end = value.data() + value.size();
+  const char* const bad = FindAnyByte(value.data(), end, '<', '\r', '\n');
+  return bad ? size_t(bad - value.data()) : value.size();
 }
 
 // The text of an id that counts up by one: most steps change its last
@@ -241,8 +233,7 @@ void TableImport::MakeBlocks(ImportRows& rows, TextWriter* sink, Pass pass) {
   // The fixed pieces of a block with their line ends.
   constexpr std::string_view record_start = kRecordLineEnded;
   constexpr std::string_view record_end = kRecordEndLineEnded;
-  constexpr std::string_view field_end = "</field>\r\n";
-  static_assert(field_end.substr(0, kFieldClose.size()) == kFieldClose);
+  constexpr std::string_view field_end = kFieldCloseEnded;
   const size_t fixed = record_start.size() + record_end.size() +
                        n * (kFieldOpen.size() + field_end.size());
   const bool autoinc = !names_.empty() && IsAutoinc(0);
@@ -360,6 +351,13 @@ std::string TableImport::HeaderLine(int32_t next_id) const {
   return grid.BuildHeaderLine();
 }
 
+std::optional<std::string> TableImport::NewHeader(std::string_view header) const {
+  TStrGrid grid;
+  if (!grid.ParseHeaderLine(std::string(header)) && !ids_given_) return std::nullopt;
+  grid.NextId = new_last_id_;
+  return grid.BuildHeaderLine();
+}
+
 // The rewrite pass INSERT goes through: the header gets the new lastid,
 // the blocks go in before the closing line (see AppendPoint).
 void TableImport::AppendToTable(ImportRows* rows, bool once) {
@@ -373,11 +371,7 @@ void TableImport::AppendToTable(ImportRows* rows, bool once) {
   // pass below writes it, the blocks before its closing line.
   TStrGrid::AppendSteps append;
   append.header = [this](std::string_view header) {
-    TStrGrid grid;
-    if (!grid.ParseHeaderLine(std::string(header)) && !ids_given_)
-      return std::string(header);
-    grid.NextId = new_last_id_;
-    return grid.BuildHeaderLine();
+    return NewHeader(header).value_or(std::string(header));
   };
   // A refusal the one pass meets (a value, a row, the rows' own) gives
   // the pass up and is raised as it was, after the pass has removed what
@@ -414,13 +408,10 @@ void TableImport::AppendToTable(ImportRows* rows, bool once) {
           return point.Handle(
               line, source, target,
               [this](std::string_view header, TextReader& from, TextWriter& out) {
-                TStrGrid grid;
-                if (grid.ParseHeaderLine(std::string(header)) || ids_given_) {
-                  grid.NextId = new_last_id_;
-                  out.WriteLine(grid.BuildHeaderLine());
-                } else {
+                if (const std::optional<std::string> line = NewHeader(header))
+                  out.WriteLine(*line);
+                else
                   from.KeepLine();  // as it was read
-                }
               },
               [&](TextWriter& out) { blocks(out); });
         },

@@ -166,6 +166,11 @@ class TableImport {
   void WriteRows(ImportRows& rows, TextWriter& sink, bool again);
   void WriteBlocks(TextWriter& target) const;
   std::string HeaderLine(int32_t next_id) const;
+  // The header line an existing table gets for `header` (without line
+  // ends), its lastid the new last id; none when it stays as it was read
+  // (a line that is no header, in a table whose ids the import does not
+  // give).
+  std::optional<std::string> NewHeader(std::string_view header) const;
   // With `rows`, the blocks are streamed from a second pass over them, or
   // `once` from the one pass over them; without, they are the blocks
   // made in memory.

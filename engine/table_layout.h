@@ -41,6 +41,7 @@ inline constexpr std::string_view kClosingLine = "</table>";
 // Lines with their line end, as they stand in the bytes of a file.
 inline constexpr std::string_view kRecordLineEnded = "\t<record>\r\n";
 inline constexpr std::string_view kRecordEndLineEnded = "\t</record>\r\n";
+inline constexpr std::string_view kFieldCloseEnded = "</field>\r\n";
 inline constexpr std::string_view kClosingLineEnded = "</table>\r\n";
 
 // How a reader knows a line of any layout: by whether the line, a-z
@@ -68,6 +69,7 @@ constexpr bool Ended(std::string_view ended, std::string_view line) {
 static_assert(Ended(kRecordLineEnded, kRecordLine));
 static_assert(Ended(kRecordEndLineEnded, kRecordEndLine));
 static_assert(Ended(kClosingLineEnded, kClosingLine));
+static_assert(Ended(kFieldCloseEnded, kFieldClose));
 }  // namespace layout_checks
 
 }  // namespace qv

@@ -71,4 +71,16 @@ inline const char* FindByte(const char* p, const char* end, char c) {
   return nullptr;
 }
 
+// The first of the bytes `a`, `b` and `c` in [p, end), or nullptr; the
+// same eight bytes at a time.
+inline const char* FindAnyByte(const char* p, const char* end, char a, char b, char c) {
+  for (; p < end; p += 8) {
+    const uint64_t word = WordAt(p, end);
+    uint64_t marks = BytesEqual(word, a) | BytesEqual(word, b) | BytesEqual(word, c);
+    if (end - p < 8) marks &= (1ull << (8 * (end - p))) - 1;
+    if (marks) return p + (__builtin_ctzll(marks) >> 3);
+  }
+  return nullptr;
+}
+
 }  // namespace qv

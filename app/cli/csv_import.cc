@@ -21,7 +21,6 @@
 #include "engine/catalog.h"
 #include "engine/exec_import.h"
 #include "engine/table_files.h"
-#include "platform/byte_words.h"
 #include "platform/cancel.h"
 #include "platform/text.h"
 
@@ -84,12 +83,7 @@ class CsvReader {
     if (capacity_ < kPiece) Grow(kPiece);
     CsvRowCount count;
     for (;;) {
-      size_t got = 0;
-      try {
-        got = file_.Read(buffer_.get(), capacity_);
-      } catch (const InputError& e) {
-        throw Refusal("cannot read " + path_ + ": " + e.what());
-      }
+      const size_t got = ReadInto(buffer_.get(), capacity_);
       if (!got) break;
       count.Add(buffer_.get(), got);
       if (!count.Rows()) break;
@@ -122,6 +116,15 @@ class CsvReader {
     return true;
   }
 
+  // Reads up to `n` bytes of the text into `into`, 0 at its end.
+  size_t ReadInto(char* into, size_t n) {
+    try {
+      return file_.Read(into, n);
+    } catch (const InputError& e) {
+      throw Refusal("cannot read " + path_ + ": " + e.what());
+    }
+  }
+
   // Keeps the bytes from `pos_` on and reads more after them.
   void Refill() {
     if (pos_ > 0) {
@@ -132,12 +135,7 @@ class CsvReader {
     // A row longer than the room left makes the room half as large again
     // as what is held, so that it is cut again only a few times.
     if (capacity_ - end_ < kPiece / 2) Grow(end_ + std::max(kPiece, end_ / 2));
-    size_t got = 0;
-    try {
-      got = file_.Read(buffer_.get() + end_, capacity_ - end_);
-    } catch (const InputError& e) {
-      throw Refusal("cannot read " + path_ + ": " + e.what());
-    }
+    const size_t got = ReadInto(buffer_.get() + end_, capacity_ - end_);
     end_ += got;
     if (got == 0) eof_ = true;
     if (!bom_checked_ && (end_ >= 3 || eof_)) {
@@ -224,14 +222,8 @@ class CsvReader {
   // fields are short, where a byte at a time costs a branch per byte.
   size_t FieldEnd(size_t at) const {
     const char* const text = buffer_.get();
-    const char* const end = text + end_;
-    for (const char* p = text + at; p < end; p += 8) {
-      const uint64_t word = WordAt(p, end);
-      const uint64_t marks =
-          BytesEqual(word, ',') | BytesEqual(word, '\r') | BytesEqual(word, '\n');
-      if (marks) return size_t(p - text) + (__builtin_ctzll(marks) >> 3);
-    }
-    return end_;
+    const char* const end = FindAnyByte(text + at, text + end_, ',', '\r', '\n');
+    return end ? size_t(end - text) : end_;
   }
 
   // A field that the text read so far cuts short: refused already when it
