@@ -71,6 +71,30 @@ inline const char* FindByte(const char* p, const char* end, char c) {
   return nullptr;
 }
 
+// `text` with each backslash, tab, CR and LF written as its backslash
+// escape (\\, \t, \r, \n), appended to `out`: a text of one line that
+// shows or keeps them.
+inline void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
 // The first of the bytes `a`, `b` and `c` in [p, end), or nullptr; the
 // same eight bytes at a time.
 inline const char* FindAnyByte(const char* p, const char* end, char a, char b, char c) {

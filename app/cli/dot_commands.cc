@@ -19,6 +19,7 @@
 #include "platform/cancel.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace qv::app {
 namespace {
@@ -119,12 +120,7 @@ std::string Unescaped(const std::string& typed) {
 
 std::string Escaped(const std::string& text) {
   std::string typed;
-  for (const char c : text)
-    typed += c == '\t'   ? "\\t"
-             : c == '\n' ? "\\n"
-             : c == '\r' ? "\\r"
-             : c == '\\' ? "\\\\"
-                         : std::string(1, c);
+  AppendEscaped(typed, text);
   return typed;
 }
 

@@ -166,14 +166,9 @@ int Session::RunDialect(const std::string& script) {
   else
     for (const std::string& cause : data_set.Causes()) err_ << text.Out(cause) << '\n';
   if (!last_error.empty()) err_ << text.Out(last_error) << '\n';
-  if (stats) {
-    const TStrGrid* grid = data_set.ResultGrid();
-    err_ << StatsLine(data_set.RecordCount(),
-                      grid ? grid->Changes : TStrGrid::ChangeCounts{}, ms)
-         << '\n';
-  }
   const TStrGrid* grid = data_set.ResultGrid();
   const TStrGrid::ChangeCounts counts = grid ? grid->Changes : TStrGrid::ChangeCounts{};
+  if (stats) err_ << StatsLine(data_set.RecordCount(), counts, ms) << '\n';
   if (changes)
     err_ << "changes: " << counts.added << " added, " << counts.removed << " removed, "
          << counts.changed << " changed\n";

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "platform/scratch_file.h"
+#include "platform/text.h"
 #include "platform/user_folders.h"
 
 namespace qv::app {
@@ -18,27 +19,6 @@ namespace {
 
 constexpr std::string_view kMark = "run1";
 constexpr int kFields = 7;
-
-void Escape(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
 
 std::optional<std::string> Unescape(std::string_view text) {
   std::string out;
@@ -162,13 +142,13 @@ std::string RunHistoryFile() {
 std::string RunLine(const RunRecord& run) {
   std::string line(kMark);
   line += '\t' + std::to_string(run.time) + '\t';
-  Escape(line, run.source);
+  AppendEscaped(line, run.source);
   line += '\t' + std::to_string(run.records) + '\t';
-  Escape(line, run.outcome);
+  AppendEscaped(line, run.outcome);
   line += '\t';
-  Escape(line, run.folder);
+  AppendEscaped(line, run.folder);
   line += '\t';
-  Escape(line, run.text);
+  AppendEscaped(line, run.text);
   return line;
 }
 
