@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "engine/completion.h"
 #include "engine/log_file.h"
 #include "engine/str_grid.h"
 #include "fullsql/table_module.h"
@@ -136,11 +137,6 @@ std::string LineAndColumn(std::string_view text, size_t at) {
     }
   }
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-bool IsWordByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The word at `at` (or the one character there): what the window selects.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "engine/catalog.h"
+#include "engine/table_files.h"
 #include "engine/value_types.h"
 #include "engine/whole_number.h"
 #include "fullsql/text_edge.h"
 #include "platform/cancel.h"
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace qv::fullsql {
@@ -332,13 +335,21 @@ std::map<std::string, std::string> PresentFolder(sqlite3* db, const std::string&
   context->folder = folder;
   std::vector<std::string> names;
   std::set<std::string> seen;
+  // The folder's entries, looked at once for every table.
+  const std::vector<std::string> entries = ListFolder(folder);
   for (const std::string& file : TableFiles(folder)) {
     const std::string name = ListedTableName(file);
     if (!seen.insert(UpperCase(name)).second) continue;
     // Of two files whose names differ in letter case only, the table is
-    // the one a statement of the dialect finds.
-    const std::string found = FindTable(folder, name);
-    if (found.empty()) continue;
+    // the one a statement of the dialect finds (FindTable): the first
+    // entry of the folder with its name, a-z case ignored.
+    if (!IsSafeTableName(name)) continue;
+    const std::string wanted = TableFileName(name);
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const std::string& e) { return SameText(e, wanted); });
+    if (entry == entries.end()) continue;
+    const std::string& found = *entry;
     context->files.push_back(found);
     names.push_back(ListedTableName(found));
   }
