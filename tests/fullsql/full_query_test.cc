@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/catalog.h"
 #include "fullsql/result_rows.h"
 #include "platform/cancel.h"
 #include "support/table_file.h"
@@ -85,6 +86,17 @@ TEST_F(FullQueryTest, ReadsWhatTheDialectCannot) {
     ASSERT_FALSE(outcome.failure) << outcome.failure->reason;
     EXPECT_EQ(rows.rows, c.rows);
   }
+}
+
+// Of two files whose names differ in letter case only, the table is the
+// file a statement of the dialect finds.
+TEST_F(FullQueryTest, OfTwoFilesOfOneNameTheTableIsTheOneTheDialectFinds) {
+  folder.Write("LOANS.xml", TableText(R"(<table fields="id,person_id,weeks" )"
+                                      R"(types="autoinc,integer,integer" lastid="9">)",
+                                      {{"9", "9", "9"}}));
+  const std::string found = FindTable(folder.Path(), "loans");
+  ASSERT_FALSE(Run("SELECT COUNT(*) FROM loans").failure);
+  EXPECT_EQ(rows.rows, (std::vector<std::string>{found == "LOANS.xml" ? "1" : "3"}));
 }
 
 TEST_F(FullQueryTest, TheLastStatementWithColumnsGivesTheResult) {
