@@ -519,16 +519,19 @@ void MergeByRecords(RecordReader& base, RecordReader& ours, RecordReader& theirs
   std::map<RecordValues, Counts> counts;
   RecordValues values;
   while (base.Next(values)) ++counts[values].base;
-  std::vector<const RecordValues*> ours_order, theirs_order;
+  // Each record as it came, by its entry of the map (whose entries stay
+  // where they are), so that it is not looked up again.
+  using Entry = std::pair<const RecordValues, Counts>;
+  std::vector<Entry*> ours_order, theirs_order;
   while (ours.Next(values)) {
-    auto it = counts.try_emplace(values).first;
-    ++it->second.ours;
-    ours_order.push_back(&it->first);
+    Entry& entry = *counts.try_emplace(values).first;
+    ++entry.second.ours;
+    ours_order.push_back(&entry);
   }
   while (theirs.Next(values)) {
-    auto it = counts.try_emplace(values).first;
-    ++it->second.theirs;
-    theirs_order.push_back(&it->first);
+    Entry& entry = *counts.try_emplace(values).first;
+    ++entry.second.theirs;
+    theirs_order.push_back(&entry);
   }
   for (auto& [record, c] : counts) {
     const int64_t d_ours = c.ours - c.base, d_theirs = c.theirs - c.base;
@@ -541,18 +544,16 @@ void MergeByRecords(RecordReader& base, RecordReader& ours, RecordReader& theirs
     c.extra = std::max<int64_t>(result - c.ours, 0);
     c.written = result;  // how many of ours' copies stay
   }
-  for (const RecordValues* record : ours_order) {
-    Counts& c = counts[*record];
-    if (c.written > 0) {
-      out.Record(*record);
-      --c.written;
+  for (Entry* entry : ours_order) {
+    if (entry->second.written > 0) {
+      out.Record(entry->first);
+      --entry->second.written;
     }
   }
-  for (const RecordValues* record : theirs_order) {
-    Counts& c = counts[*record];
-    if (c.extra > 0) {
-      out.Record(*record);
-      --c.extra;
+  for (Entry* entry : theirs_order) {
+    if (entry->second.extra > 0) {
+      out.Record(entry->first);
+      --entry->second.extra;
     }
   }
 }
