@@ -39,6 +39,19 @@ class TextLines : public LineSource {
 
 // The entry loop. `failed` hears of each entry that fails, with the
 // number of the line it began on, and says whether to go on.
+// The entry's lines, each ended by CR LF as in a script file; true when
+// the run reported no error.
+bool RunSqlEntry(Session& s, const std::string& entry) {
+  std::string script;
+  try {
+    script = s.text.In(LinesAsLoaded(entry));
+  } catch (const UsageError& e) {
+    s.Err() << kProgram << e.what() << '\n';
+    return false;
+  }
+  return s.Run(script) == kExitOk;
+}
+
 class Shell {
  public:
   Shell(Session& session, LineSource& lines, bool interactive,
@@ -68,7 +81,7 @@ class Shell {
           // Ctrl+D, or the end of the input: what was typed still runs.
           if (interactive_) s_.Err() << '\n';
           CommandStatus status = CommandStatus::kOk;
-          if (!entry.empty() && !Ran(RunEntry(entry), first_line))
+          if (!entry.empty() && !Ran(RunSqlEntry(s_, entry), first_line))
             status = CommandStatus::kFailed;
           s_.EndOnce();
           s_.Out().flush();
@@ -93,7 +106,7 @@ class Shell {
         first = false;
         if (EntryComplete(entry)) {
           lines_.AddHistory(entry);
-          const bool ok = RunEntry(entry);
+          const bool ok = RunSqlEntry(s_, entry);
           s_.EndOnce();
           if (!Ran(ok, first_line)) return CommandStatus::kFailed;
           break;
@@ -105,19 +118,6 @@ class Shell {
  private:
   // Whether to go on after an entry that began on line `line`.
   bool Ran(bool ok, int line) { return ok || !failed_ || failed_(line); }
-
-  // The entry's lines, each ended by CR LF as in a script file; true when
-  // the run reported no error.
-  bool RunEntry(const std::string& entry) {
-    std::string script;
-    try {
-      script = s_.text.In(LinesAsLoaded(entry));
-    } catch (const UsageError& e) {
-      s_.Err() << kProgram << e.what() << '\n';
-      return false;
-    }
-    return s_.Run(script) == kExitOk;
-  }
 
   Session& s_;
   LineSource& lines_;
@@ -148,14 +148,7 @@ CommandStatus RunCommandLine(Session& session, const std::string& line) {
   if (line[start] == '.') {
     status = RunDotCommand(session, line);
   } else {
-    status = CommandStatus::kOk;
-    try {
-      if (session.Run(session.text.In(LinesAsLoaded(line))) != kExitOk)
-        status = CommandStatus::kFailed;
-    } catch (const UsageError& e) {
-      session.Err() << kProgram << e.what() << '\n';
-      status = CommandStatus::kFailed;
-    }
+    status = RunSqlEntry(session, line) ? CommandStatus::kOk : CommandStatus::kFailed;
   }
   session.EndOnce();
   return status;
