@@ -322,9 +322,7 @@ class IdStream {
   std::string_view Raw() const { return reader_.Raw(); }
   const RecordValues& Values() {
     if (!copied_) {
-      const std::vector<std::string_view>& views = reader_.Views();
-      values_.resize(views.size());
-      for (size_t i = 0; i < views.size(); ++i) values_[i].assign(views[i]);
+      reader_.CopyValues(values_);
       copied_ = true;
     }
     return values_;

@@ -31,10 +31,14 @@ bool RecordReader::Next() {
 
 bool RecordReader::Next(RecordValues& values) {
   if (!scan_ || !scan_->Next()) return false;
+  CopyValues(values);
+  return true;
+}
+
+void RecordReader::CopyValues(RecordValues& values) const {
   const std::vector<std::string_view>& views = scan_->Values();
   values.resize(views.size());
   for (size_t i = 0; i < views.size(); ++i) values[i].assign(views[i]);
-  return true;
 }
 
 }  // namespace qv

@@ -56,6 +56,8 @@ class RecordReader {
   // until the next call.
   bool Next();
   const std::vector<std::string_view>& Views() const { return scan_->Values(); }
+  // The values of the record last read, copied into `values`.
+  void CopyValues(RecordValues& values) const;
   std::string_view Raw() const { return scan_->Raw(); }
   bool HoldsMarkers() const { return scan_ && scan_->HoldsMarkers(); }
   // The bytes after the last record read and their taking as read, as
